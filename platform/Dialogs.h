@@ -1,0 +1,60 @@
+#pragma once
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+// Every message box, question, input box and picker of the program goes
+// through here. In the program it shows Qt dialogs. When SABLECREST_DIALOG_SCRIPT
+// names a file, the answers come from that file instead (one answer a line,
+// taken in order; an exhausted or empty script answers with the default), and
+// every text shown, with its buttons and the answer given, is appended to the
+// file named by SABLECREST_DIALOG_LOG. Nothing ever blocks a test.
+//
+// Script answers are the button's word ("Yes", "No", "OK", "Cancel", "Abort",
+// "Retry", "Ignore", "All", "YesToAll", "NoToAll"), or for input and pickers
+// the text to return; the word "Cancel" cancels an input or a picker.
+namespace Dialogs {
+
+enum class Button { Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, YesToAll, NoToAll };
+enum class Icon { None, Information, Warning, Error, Question };
+
+bool isScripted();
+
+// Shows text with the given buttons; returns the button chosen. The default
+// button is the answer to an empty script line; when not given it is the first.
+Button message(const QString& text, const QList<Button>& buttons = {Button::Ok},
+               std::optional<Button> defaultButton = std::nullopt, Icon icon = Icon::None,
+               const QString& caption = QString());
+// The common forms.
+void showMessage(const QString& text);                               // OK only
+bool askYesNo(const QString& text, Button defaultButton = Button::Yes);  // true for Yes
+Button askYesNoCancel(const QString& text, Button defaultButton = Button::Yes);
+
+// Input box: nullopt when cancelled.
+std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                const QString& defaultValue = QString(), bool password = false);
+
+// File and folder pickers: nullopt when cancelled. Filters as in Qt ("X12 (*.837)").
+std::optional<QString> openFile(const QString& caption, const QString& folder = QString(),
+                                const QString& filter = QString());
+std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath = QString(),
+                                const QString& filter = QString());
+std::optional<QString> pickFolder(const QString& caption, const QString& folder = QString());
+// Font picker: a script answers "Name,Size" or "Cancel".
+std::optional<QFont> pickFont(const QFont& current);
+// Print dialog: true to go on printing. A script answers "OK" or "Cancel".
+bool confirmPrint(const QString& caption);
+
+// Used by modal windows of our own (pickers over database rows): a window that
+// has no widget-free form asks the script for the answer it would return, and
+// logs what it offered. Returns nullopt when the script says "Cancel".
+std::optional<QString> scriptedChoice(const QString& what, const QStringList& offered);
+
+// Appends a line to the dialog log (when logging), e.g. for texts a window
+// shows in a label rather than in a message box.
+void log(const QString& line);
+
+}  // namespace Dialogs
