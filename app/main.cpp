@@ -1,11 +1,14 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "shell/TfrmMain.h"
+#include "shell/WindowRegistry.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Sablecrest");
-  QMainWindow w;
-  w.setWindowTitle("Sablecrest");
-  w.show();
-  return app.exec();
+  createAllWindows();
+  win().frmMain->show();
+  const int rc = app.exec();
+  destroyAllWindows();
+  return rc;
 }

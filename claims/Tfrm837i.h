@@ -1,0 +1,9 @@
+#pragma once
+#include <QObject>
+
+// Tfrm837i: filled in by its own feature work.
+class Tfrm837i : public QObject {
+  Q_OBJECT
+ public:
+  explicit Tfrm837i(QObject* parent = nullptr);
+};

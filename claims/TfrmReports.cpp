@@ -1,0 +1,5 @@
+#include "claims/TfrmReports.h"
+
+TfrmReports::TfrmReports(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmReports");
+}

@@ -1,0 +1,5 @@
+#include "inbox/TfrmPostTransmit.h"
+
+TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmPostTransmit");
+}

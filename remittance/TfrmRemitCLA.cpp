@@ -1,0 +1,6 @@
+#include "remittance/TfrmRemitCLA.h"
+
+TfrmRemitCLA::TfrmRemitCLA(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmRemitCLA");
+  setWindowTitle("Claim Payment Detail");
+}

@@ -1,0 +1,5 @@
+#include "shell/TfrmLogin.h"
+
+TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmLogin");
+}

@@ -1,0 +1,3 @@
+#include "shell/TfrmPracticeManagement.h"
+
+TfrmPracticeManagement::TfrmPracticeManagement(QObject* parent) : QObject(parent) { setObjectName("frmPracticeManagement"); }

@@ -1,0 +1,5 @@
+#include "shell/TfrmProgress.h"
+
+TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmProgress");
+}

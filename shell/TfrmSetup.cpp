@@ -1,0 +1,6 @@
+#include "shell/TfrmSetup.h"
+
+TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmSetup");
+  setWindowTitle("Setup");
+}

@@ -1,0 +1,5 @@
+#include "shell/TfrmSrchReceiver.h"
+
+TfrmSrchReceiver::TfrmSrchReceiver(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmSrchReceiver");
+}

@@ -1,0 +1,5 @@
+#include "shell/TfrmVendorCH.h"
+
+TfrmVendorCH::TfrmVendorCH(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmVendorCH");
+}

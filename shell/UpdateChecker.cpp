@@ -1,0 +1,3 @@
+#include "shell/UpdateChecker.h"
+
+UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) { setObjectName("updateChecker"); }

@@ -1,0 +1,71 @@
+#pragma once
+
+class TfrmMain;
+class TfrmSplash;
+class TfrmSrchReceiver;
+class TfrmLogin;
+class TfrmPracticeManagement;
+class Tfrm837Claims;
+class Tfrm837;
+class Tfrm837p;
+class Tfrm837i;
+class TfrmPostTransmit;
+class TfrmSetup;
+class TfrmProgress;
+class TfrmOutput;
+class UpdateChecker;
+class TfrmFTPSetup;
+class TfrmFtp;
+class TfrmVendorCH;
+class TfrmReports;
+class Tfrm835View;
+class Tfrm835Autopost;
+class Tfrm835Setup;
+class TfrmRemitTRN;
+class TfrmNewCAS;
+class TfrmRemitCLA;
+class Tfrm835Rpt;
+class Tfrm835Adjs;
+class TfrmRemitInfo;
+class TfrmICDVerChoice;
+
+// Every window of the program exists once for the life of the process, created
+// at start-up in the order of the members below, and is reached through here.
+struct WindowRegistry {
+  TfrmMain* frmMain = nullptr;
+  TfrmSplash* frmSplash = nullptr;
+  TfrmSrchReceiver* frmSrchReceiver = nullptr;
+  TfrmLogin* frmLogin = nullptr;
+  TfrmPracticeManagement* frmPracticeManagement = nullptr;
+  Tfrm837Claims* frm837Claims = nullptr;
+  Tfrm837* frm837 = nullptr;
+  Tfrm837p* frm837p = nullptr;
+  Tfrm837i* frm837i = nullptr;
+  TfrmPostTransmit* frmPostTransmit = nullptr;
+  TfrmSetup* frmSetup = nullptr;
+  TfrmProgress* frmProgress = nullptr;
+  TfrmOutput* frmOutput = nullptr;
+  UpdateChecker* updateChecker = nullptr;
+  TfrmFTPSetup* frmFTPSetup = nullptr;
+  TfrmFtp* frmFtp = nullptr;
+  TfrmVendorCH* frmVendorCH = nullptr;
+  TfrmReports* frmReports = nullptr;
+  Tfrm835View* frm835View = nullptr;
+  Tfrm835Autopost* frm835Autopost = nullptr;
+  Tfrm835Setup* frm835Setup = nullptr;
+  TfrmRemitTRN* frmRemitTRN = nullptr;
+  TfrmNewCAS* frmNewCAS = nullptr;
+  TfrmRemitCLA* frmRemitCLA = nullptr;
+  Tfrm835Rpt* frm835Rpt = nullptr;
+  Tfrm835Adjs* frm835Adjs = nullptr;
+  TfrmRemitInfo* frmRemitInfo = nullptr;
+  TfrmICDVerChoice* frmICDVerChoice = nullptr;
+};
+
+WindowRegistry& win();
+
+// Creates every window in registry order (the main window first). Safe to call
+// once per process; tests call it to get the same set of windows the program has.
+void createAllWindows();
+// Destroys them in reverse order (end of the process or of a test).
+void destroyAllWindows();

@@ -1,0 +1,1 @@
+// The practice schema: filled in by the foundation work.

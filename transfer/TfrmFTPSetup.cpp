@@ -1,0 +1,6 @@
+#include "transfer/TfrmFTPSetup.h"
+
+TfrmFTPSetup::TfrmFTPSetup(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmFTPSetup");
+  setWindowTitle("Connection Setup");
+}

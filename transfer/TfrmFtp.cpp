@@ -1,0 +1,5 @@
+#include "transfer/TfrmFtp.h"
+
+TfrmFtp::TfrmFtp(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmFtp");
+}
