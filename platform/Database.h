@@ -1,0 +1,103 @@
+#pragma once
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <stdexcept>
+
+// Native error code of the practice database for "record or table locked by
+// another user"; a busy SQLite database maps to it.
+constexpr int kLockErrorCode = 5035;
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(const QString& message, int nativeCode = 0, const QString& table = QString())
+      : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), table_(table) {}
+  QString message() const { return message_; }
+  int nativeCode() const { return nativeCode_; }
+  bool isLock() const { return nativeCode_ == kLockErrorCode; }
+  QString table() const { return table_; }
+
+ private:
+  QString message_;
+  int nativeCode_;
+  QString table_;
+};
+
+// A missing column of an own table, added by ensureTable: the ALTER type text
+// and the value that fills existing rows.
+struct ColumnUpgrade {
+  QString column;
+  QString type;          // e.g. "INTEGER", "TEXT"
+  QVariant fillValue;    // bound, never pasted
+};
+
+// One connection: the practice database (an SQLite file that the program never
+// creates) or the own-table database of a folder. Statements take :named
+// parameters only; table and column names are written quoted in the SQL text.
+class Database {
+ public:
+  // Opens the practice database at dataPath ("<data folder>/MWDDF.ADD"). A
+  // missing file is a DbError naming the path.
+  static std::unique_ptr<Database> openPractice(const QString& dataPath);
+  // Opens, creating when missing, the single SQLite file that holds the own
+  // tables of a folder ("<folder>/<fileName>").
+  static std::unique_ptr<Database> openFolder(const QString& folder, const QString& fileName = QStringLiteral("Sablecrest.db"));
+  static QString folderDatabaseFile(const QString& folder, const QString& fileName = QStringLiteral("Sablecrest.db"));
+
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  QString path() const;
+  QSqlDatabase& connection();
+
+  // How long a statement waits for another process's write lock before it
+  // fails with the lock error (milliseconds).
+  void setBusyTimeout(int ms);
+
+  // Prepares and runs a statement; a failure throws DbError (the lock error
+  // when the database is busy), naming the table when one is given.
+  QSqlQuery exec(const QString& sql, const QVariantMap& params = {}, const QString& table = QString());
+  // A prepared statement for reuse across many rows; run it with run().
+  QSqlQuery prepare(const QString& sql);
+  void run(QSqlQuery& query, const QVariantMap& params = {}, const QString& table = QString());
+  QVariant scalar(const QString& sql, const QVariantMap& params = {});
+  QList<QVariantMap> rows(const QString& sql, const QVariantMap& params = {});
+  // Inserts one row (column names quoted, values bound) and returns the new
+  // row's auto-increment key (e.g. MWTRN "Entry Number").
+  qint64 insert(const QString& table, const QVariantMap& values);
+
+  void begin();      // a write transaction (takes the write lock at once)
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  bool tableExists(const QString& table);
+  QStringList columns(const QString& table);
+  // Own tables: runs createScript when the table is missing, then adds every
+  // missing column of upgrades and fills it with its value.
+  void ensureTable(const QString& table, const QString& createScript, const QList<ColumnUpgrade>& upgrades = {});
+
+  static QString quoted(const QString& name);  // "Chart Number" -> "\"Chart Number\""
+
+ private:
+  Database();
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Rolls back unless committed: work that must not half-happen.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+  ~Transaction() { if (!done_) { try { db_.rollback(); } catch (...) {} } }
+  void commit() { db_.commit(); done_ = true; }
+ private:
+  Database& db_;
+  bool done_ = false;
+};
