@@ -1,0 +1,3 @@
+#include "shell/StartupHooks.h"
+
+bool runLoginStep() { return true; }

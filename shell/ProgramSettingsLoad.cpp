@@ -1,0 +1,3 @@
+#include "shell/StartupHooks.h"
+
+void loadProgramSettings() {}
