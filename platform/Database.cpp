@@ -1,0 +1,334 @@
+#include "platform/Database.h"
+
+#include <QAtomicInteger>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTime>
+#include <QUrl>
+
+namespace {
+
+constexpr int kDefaultBusyTimeoutMs = 2000;
+// Primary SQLite result codes for "another connection holds the lock".
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
+QString nextConnectionName() {
+  static QAtomicInteger<quint64> counter;
+  return QStringLiteral("sablecrest-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// The SQLite driver reports the (possibly extended) result code as text; the
+// low byte is the primary code.
+int primaryCode(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok);
+  return ok ? (code & 0xff) : 0;
+}
+
+bool isBusy(const QSqlError& error) {
+  const int code = primaryCode(error);
+  return code == kSqliteBusy || code == kSqliteLocked;
+}
+
+QString lockMessage(const QString& table, const QString& path) {
+  if (!table.isEmpty()) return QStringLiteral("The table %1 is locked by another user.").arg(table);
+  return QStringLiteral("The database %1 is locked by another user.").arg(QFileInfo(path).fileName());
+}
+
+[[noreturn]] void throwFor(const QSqlError& error, const QString& sql, const QString& table, const QString& path) {
+  if (isBusy(error)) throw DbError(lockMessage(table, path), kLockErrorCode, table);
+  QString text = error.text().trimmed();
+  if (text.isEmpty()) text = QStringLiteral("Unknown database error");
+  QString message = table.isEmpty() ? text : QStringLiteral("Table %1: %2").arg(table, text);
+  const QString statement = sql.simplified();
+  if (!statement.isEmpty()) message += QStringLiteral(" [%1]").arg(statement.left(200));
+  throw DbError(message, primaryCode(error), table);
+}
+
+// Dates and times are stored as ISO text without the 'T' and milliseconds, so
+// that what the program writes compares with what the practice data holds.
+QVariant storable(const QVariant& value) {
+  if (value.isNull()) return value;
+  switch (value.typeId()) {
+    case QMetaType::QDate:
+      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+      return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime:
+      return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+      return value;
+  }
+}
+
+QString placeholder(const QString& key) { return key.startsWith(':') ? key : QLatin1Char(':') + key; }
+
+// Splits a create script into statements at ';' outside quotes and comments.
+QStringList splitStatements(const QString& script) {
+  QStringList out;
+  QString current;
+  QChar quote;
+  bool lineComment = false;
+  for (qsizetype i = 0; i < script.size(); ++i) {
+    const QChar c = script.at(i);
+    if (lineComment) {
+      if (c == '\n') lineComment = false;
+      current += c;
+      continue;
+    }
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      current += c;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '-' && i + 1 < script.size() && script.at(i + 1) == '-') {
+      lineComment = true;
+    } else if (c == ';') {
+      if (!current.trimmed().isEmpty()) out << current.trimmed();
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  if (!current.trimmed().isEmpty()) out << current.trimmed();
+  return out;
+}
+
+// Column types of an upgrade come from our own code; refuse anything that is
+// not a plain type so a typo cannot turn into a second statement.
+void checkColumnType(const QString& type) {
+  for (const QChar c : type)
+    if (!(c.isLetterOrNumber() || c == ' ' || c == '(' || c == ')' || c == ',' || c == '_'))
+      throw DbError(QStringLiteral("Invalid column type: %1").arg(type));
+}
+
+}  // namespace
+
+struct Database::Impl {
+  QString connectionName;
+  QString path;
+  QSqlDatabase db;
+  bool inTransaction = false;
+};
+
+Database::Database() : d(std::make_unique<Impl>()) {}
+
+Database::~Database() {
+  if (!d) return;
+  const QString name = d->connectionName;
+  if (d->db.isOpen()) {
+    if (d->inTransaction) QSqlQuery(QStringLiteral("ROLLBACK"), d->db);
+    d->db.close();
+  }
+  d->db = QSqlDatabase();
+  if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+}
+
+namespace {
+
+void openConnection(QSqlDatabase& conn, const QString& path, const QString& databaseName, const QString& options) {
+  conn.setDatabaseName(databaseName);
+  conn.setConnectOptions(options);
+  if (!conn.open())
+    throw DbError(QStringLiteral("The database %1 could not be opened: %2").arg(path, conn.lastError().text().trimmed()),
+                  primaryCode(conn.lastError()));
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::openPractice(const QString& dataPath) {
+  const QFileInfo info(dataPath);
+  if (!info.exists() || !info.isFile())
+    throw DbError(QStringLiteral("The practice database %1 does not exist.").arg(dataPath));
+  std::unique_ptr<Database> db(new Database());
+  db->d->connectionName = nextConnectionName();
+  db->d->path = info.absoluteFilePath();
+  db->d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->d->connectionName);
+  // The practice database belongs to the practice-management program: open it
+  // read-write through a URI with mode=rw, so that a file removed between the
+  // check above and the open is reported, never silently re-created empty.
+  QUrl uri = QUrl::fromLocalFile(db->d->path);
+  uri.setQuery(QStringLiteral("mode=rw"));
+  const QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
+  openConnection(db->d->db, db->d->path, uri.toString(QUrl::FullyEncoded), options);
+  db->setBusyTimeout(kDefaultBusyTimeoutMs);
+  return db;
+}
+
+QString Database::folderDatabaseFile(const QString& folder, const QString& fileName) {
+  return QDir(folder).filePath(fileName);
+}
+
+std::unique_ptr<Database> Database::openFolder(const QString& folder, const QString& fileName) {
+  if (!QDir().mkpath(folder))
+    throw DbError(QStringLiteral("The folder %1 could not be created.").arg(folder));
+  const QString path = folderDatabaseFile(folder, fileName);
+  std::unique_ptr<Database> db(new Database());
+  db->d->connectionName = nextConnectionName();
+  db->d->path = QFileInfo(path).absoluteFilePath();
+  db->d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->d->connectionName);
+  // Own tables may sit in a folder shared across desktops over the network,
+  // where a write-ahead log is not reliable, so the default rollback journal
+  // is kept here too.
+  const QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
+  openConnection(db->d->db, db->d->path, db->d->path, options);
+  db->setBusyTimeout(kDefaultBusyTimeoutMs);
+  return db;
+}
+
+QString Database::path() const { return d->path; }
+
+QSqlDatabase& Database::connection() { return d->db; }
+
+void Database::setBusyTimeout(int ms) {
+  if (ms < 0) ms = 0;
+  // A pragma takes no bound parameters; the value is an integer of our own.
+  QSqlQuery q(d->db);
+  if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms))) throwFor(q.lastError(), q.lastQuery(), {}, d->path);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantMap& params, const QString& table) {
+  QSqlQuery q = prepare(sql);
+  run(q, params, table);
+  return q;
+}
+
+QSqlQuery Database::prepare(const QString& sql) {
+  QSqlQuery q(d->db);
+  if (!q.prepare(sql)) throwFor(q.lastError(), sql, {}, d->path);
+  return q;
+}
+
+void Database::run(QSqlQuery& query, const QVariantMap& params, const QString& table) {
+  for (auto it = params.cbegin(); it != params.cend(); ++it) query.bindValue(placeholder(it.key()), storable(it.value()));
+  if (!query.exec()) throwFor(query.lastError(), query.lastQuery(), table, d->path);
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantMap& params) {
+  QSqlQuery q = exec(sql, params);
+  QVariant value;
+  if (q.next()) value = q.value(0);
+  q.finish();
+  return value;
+}
+
+QList<QVariantMap> Database::rows(const QString& sql, const QVariantMap& params) {
+  QSqlQuery q = exec(sql, params);
+  QList<QVariantMap> out;
+  while (q.next()) {
+    const QSqlRecord rec = q.record();
+    QVariantMap row;
+    for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), rec.value(i));
+    out << row;
+  }
+  q.finish();
+  return out;
+}
+
+qint64 Database::insert(const QString& table, const QVariantMap& values) {
+  QString sql = QStringLiteral("INSERT INTO %1").arg(quoted(table));
+  QVariantMap params;
+  if (values.isEmpty()) {
+    sql += QStringLiteral(" DEFAULT VALUES");
+  } else {
+    QStringList cols, marks;
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+      const QString name = QStringLiteral("p%1").arg(i);
+      cols << quoted(it.key());
+      marks << QLatin1Char(':') + name;
+      params.insert(name, it.value());
+    }
+    sql += QStringLiteral(" (%1) VALUES (%2)").arg(cols.join(','), marks.join(','));
+  }
+  QSqlQuery q = exec(sql, params, table);
+  const QVariant id = q.lastInsertId();
+  q.finish();
+  return id.isValid() ? id.toLongLong() : 0;
+}
+
+void Database::begin() {
+  if (d->inTransaction) throw DbError(QStringLiteral("A transaction is already open on %1.").arg(d->path));
+  // IMMEDIATE takes the write lock now, so a busy database is reported before
+  // any of the unit's work is done rather than halfway through it.
+  QSqlQuery q(d->db);
+  if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throwFor(q.lastError(), q.lastQuery(), {}, d->path);
+  d->inTransaction = true;
+}
+
+void Database::commit() {
+  if (!d->inTransaction) throw DbError(QStringLiteral("No transaction is open on %1.").arg(d->path));
+  QSqlQuery q(d->db);
+  if (!q.exec(QStringLiteral("COMMIT"))) throwFor(q.lastError(), q.lastQuery(), {}, d->path);
+  d->inTransaction = false;
+}
+
+void Database::rollback() {
+  if (!d->inTransaction) return;
+  d->inTransaction = false;
+  QSqlQuery q(d->db);
+  if (!q.exec(QStringLiteral("ROLLBACK"))) throwFor(q.lastError(), q.lastQuery(), {}, d->path);
+}
+
+bool Database::inTransaction() const { return d->inTransaction; }
+
+bool Database::tableExists(const QString& table) {
+  return d->db.tables(QSql::Tables).contains(table, Qt::CaseInsensitive);
+}
+
+QStringList Database::columns(const QString& table) {
+  quoted(table);  // refuses a name the statement could not hold
+  const QSqlRecord rec = d->db.record(table);
+  QStringList out;
+  for (int i = 0; i < rec.count(); ++i) out << rec.fieldName(i);
+  return out;
+}
+
+void Database::ensureTable(const QString& table, const QString& createScript, const QList<ColumnUpgrade>& upgrades) {
+  quoted(table);
+  const bool ownTransaction = !d->inTransaction;
+  // Creation and upgrade happen together or not at all: a table never shows
+  // a new column that was left unfilled.
+  if (ownTransaction) begin();
+  try {
+    if (!tableExists(table)) {
+      for (const QString& statement : splitStatements(createScript)) exec(statement, {}, table);
+      if (!tableExists(table))
+        throw DbError(QStringLiteral("The create script did not create the table %1.").arg(table), 0, table);
+    }
+    QStringList present = columns(table);
+    for (const ColumnUpgrade& up : upgrades) {
+      if (present.contains(up.column, Qt::CaseInsensitive)) continue;
+      checkColumnType(up.type);
+      exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(up.column), up.type), {}, table);
+      if (!up.fillValue.isNull())
+        exec(QStringLiteral("UPDATE %1 SET %2 = :fill").arg(quoted(table), quoted(up.column)), {{"fill", up.fillValue}},
+             table);
+      present << up.column;
+    }
+    if (ownTransaction) commit();
+  } catch (...) {
+    if (ownTransaction) {
+      try {
+        rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+QString Database::quoted(const QString& name) {
+  if (name.isEmpty()) throw DbError(QStringLiteral("An empty table or column name was given."));
+  if (name.contains('"')) throw DbError(QStringLiteral("Invalid table or column name: %1").arg(name));
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "platform/Database.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+// A minimal practice file: the real schema lives with the fixtures; these
+// tests only need tables with the keys the gateway must honour.
+QString makePracticeFile(const QString& folderName) {
+  const QString folder = TestEnv::makeDir(folderName);
+  auto db = Database::openFolder(folder, QStringLiteral("MWDDF.ADD"));
+  db->exec(R"(CREATE TABLE "MWTRN" ("Entry Number" INTEGER PRIMARY KEY AUTOINCREMENT, "Chart Number" TEXT,
+              "Claim Number" INTEGER, "Amount" INTEGER, "Date From" TEXT))");
+  db->exec(R"(CREATE TABLE "MWCLA" ("Claim Number" INTEGER PRIMARY KEY AUTOINCREMENT, "Chart Number" TEXT,
+              "Claim Status 1" TEXT))");
+  db->exec(R"(CREATE TABLE "MWPAT" ("Chart Number" TEXT PRIMARY KEY, "Last Name" TEXT, "First Name" TEXT))");
+  return folder + "MWDDF.ADD";
+}
+
+// Holds a write transaction on the file from a second process (the sqlite3
+// shell) until release() or destruction.
+class OtherProcessLock {
+ public:
+  explicit OtherProcessLock(const QString& file, const QString& statements) {
+    proc_.setProgram(QStringLiteral("sqlite3"));
+    proc_.setArguments({file});
+    proc_.start();
+    started_ = proc_.waitForStarted(5000);
+    if (!started_) return;
+    proc_.write(("BEGIN IMMEDIATE;\n" + statements + "\n").toUtf8());
+    proc_.waitForBytesWritten(2000);
+    // The shell buffers its output on a pipe, so watch the file's lock instead.
+    auto probe = Database::openPractice(file);
+    probe->setBusyTimeout(0);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+      try {
+        probe->begin();
+        probe->rollback();
+      } catch (const DbError& e) {
+        if (e.isLock()) {
+          held_ = true;
+          break;
+        }
+        throw;
+      }
+      QThread::msleep(20);
+    }
+  }
+  ~OtherProcessLock() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (!started_) return;
+    started_ = false;
+    proc_.write("ROLLBACK;\n.quit\n");
+    proc_.closeWriteChannel();
+    if (!proc_.waitForFinished(5000)) {
+      proc_.kill();
+      proc_.waitForFinished(2000);
+    }
+  }
+
+ private:
+  QProcess proc_;
+  bool started_ = false;
+  bool held_ = false;
+};
+
+}  // namespace
+
+TEST(Database, OpenPracticeRefusesMissingFileAndNeverCreatesIt) {
+  const QString missing = TestEnv::makeDir("nopractice") + "MWDDF.ADD";
+  try {
+    Database::openPractice(missing);
+    FAIL() << "a missing practice file was opened";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.message().contains(missing)) << e.message().toStdString();
+    EXPECT_FALSE(e.isLock());
+  }
+  EXPECT_FALSE(QFile::exists(missing));
+  // A folder of that name is no practice file either.
+  const QString folderInstead = TestEnv::makeDir("nopractice/MWDDF.ADD");
+  EXPECT_THROW(Database::openPractice(folderInstead.chopped(1)), DbError);
+}
+
+TEST(Database, EntryNumbersAreReadBackAndNeverReused) {
+  auto db = Database::openPractice(makePracticeFile("practice"));
+  const qint64 first = db->insert("MWTRN", {{"Chart Number", "SMIJO000"}, {"Amount", 1253500}});
+  const qint64 second = db->insert("MWTRN", {{"Chart Number", "SMIJO000"}, {"Amount", 500000}});
+  EXPECT_GT(first, 0);
+  EXPECT_GT(second, first);
+  EXPECT_EQ(db->scalar(R"(SELECT "Amount" FROM "MWTRN" WHERE "Entry Number" = :e)", {{"e", second}}).toLongLong(),
+            500000);
+
+  db->exec(R"(DELETE FROM "MWTRN" WHERE "Entry Number" = :e)", {{"e", second}});
+  const qint64 third = db->insert("MWTRN", {{"Chart Number", "SMIJO000"}});
+  EXPECT_GT(third, second) << "the number of a deleted row was given out again";
+
+  // The claim key behaves the same.
+  const qint64 claim = db->insert("MWCLA", {{"Chart Number", "SMIJO000"}});
+  db->exec(R"(DELETE FROM "MWCLA")");
+  EXPECT_GT(db->insert("MWCLA", {{"Chart Number", "SMIJO000"}}), claim);
+}
+
+TEST(Database, UpdateWhileAnotherProcessHoldsTheWriteLockReportsTheLockError) {
+  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+  const QString file = makePracticeFile("practice");
+  auto db = Database::openPractice(file);
+  const qint64 claim = db->insert("MWCLA", {{"Chart Number", "SMIJO000"}, {"Claim Status 1", "1"}});
+
+  OtherProcessLock other(file, R"(UPDATE "MWCLA" SET "Claim Status 1" = '3';)");
+  ASSERT_TRUE(other.held()) << "the second process did not take the write lock";
+
+  db->setBusyTimeout(100);
+  try {
+    db->exec(R"(UPDATE "MWCLA" SET "Claim Status 1" = :s WHERE "Claim Number" = :c)", {{"s", "2"}, {"c", claim}},
+             "MWCLA");
+    FAIL() << "the update went through a held lock";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.nativeCode(), kLockErrorCode);
+    EXPECT_TRUE(e.isLock());
+    EXPECT_EQ(e.table(), "MWCLA");
+    EXPECT_EQ(e.message(), "The table MWCLA is locked by another user.");
+  }
+  // A write transaction is refused at its start, before any of its work.
+  try {
+    db->begin();
+    FAIL() << "BEGIN IMMEDIATE went through a held lock";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.isLock());
+  }
+  EXPECT_FALSE(db->inTransaction());
+
+  other.release();
+  db->exec(R"(UPDATE "MWCLA" SET "Claim Status 1" = :s WHERE "Claim Number" = :c)", {{"s", "2"}, {"c", claim}},
+           "MWCLA");
+  EXPECT_EQ(db->scalar(R"(SELECT "Claim Status 1" FROM "MWCLA")").toString(), "2");
+}
+
+TEST(Database, EnsureTableCreatesThenAddsAndFillsMissingColumns) {
+  auto db = Database::openFolder(TestEnv::makeDir("reports"));
+  const QString script = R"(CREATE TABLE "ediFiles" ("FileName" TEXT PRIMARY KEY, "Printed" INTEGER);
+                            CREATE INDEX "ediFilesPrinted" ON "ediFiles" ("Printed"))";
+  db->ensureTable("ediFiles", script);
+  EXPECT_TRUE(db->tableExists("ediFiles"));
+  EXPECT_EQ(db->columns("ediFiles"), QStringList({"FileName", "Printed"}));
+  db->insert("ediFiles", {{"FileName", "A.999"}, {"Printed", 0}});
+
+  // An older table gains the new columns, filled for its existing rows.
+  const QList<ColumnUpgrade> upgrades = {{"Tracked", "INTEGER", 0}, {"TrackFailed", "TEXT", QString("")},
+                                         {"Note", "TEXT", QVariant()}};
+  db->ensureTable("ediFiles", script, upgrades);
+  EXPECT_EQ(db->columns("ediFiles"), QStringList({"FileName", "Printed", "Tracked", "TrackFailed", "Note"}));
+  auto rows = db->rows(R"(SELECT * FROM "ediFiles")");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["Tracked"].toInt(), 0);
+  EXPECT_FALSE(rows[0]["Tracked"].isNull());
+  EXPECT_EQ(rows[0]["TrackFailed"].toString(), "");
+  EXPECT_TRUE(rows[0]["Note"].isNull());
+
+  // Running it again changes nothing and keeps the data.
+  db->exec(R"(UPDATE "ediFiles" SET "Tracked" = 1)");
+  db->ensureTable("ediFiles", script, upgrades);
+  EXPECT_EQ(db->scalar(R"(SELECT "Tracked" FROM "ediFiles")").toInt(), 1);
+
+  // A failing upgrade leaves the table as it was: no half-added column.
+  const QList<ColumnUpgrade> bad = {{"Good", "TEXT", "x"}, {"Bad", "TEXT; DROP TABLE x", "y"}};
+  EXPECT_THROW(db->ensureTable("ediFiles", script, bad), DbError);
+  EXPECT_FALSE(db->columns("ediFiles").contains("Good"));
+  EXPECT_FALSE(db->inTransaction());
+}
+
+TEST(Database, ValuesWithQuotesAndSqlAreStoredVerbatim) {
+  auto db = Database::openPractice(makePracticeFile("practice"));
+  const QStringList values = {R"(O'Brien)", R"(Robert'); DROP TABLE "MWPAT"; --)", R"(a "quoted" :name ?)",
+                              QString::fromUtf8("Mu\xc3\xb1oz\n\t")};
+  int n = 0;
+  for (const QString& value : values) {
+    const QString chart = QStringLiteral("CHART%1").arg(n++);
+    db->insert("MWPAT", {{"Chart Number", chart}, {"Last Name", value}});
+    EXPECT_EQ(db->scalar(R"(SELECT "Last Name" FROM "MWPAT" WHERE "Chart Number" = :c)", {{"c", chart}}).toString(),
+              value);
+    EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT" WHERE "Last Name" = :v)", {{":v", value}}).toInt(), 1);
+  }
+  EXPECT_TRUE(db->tableExists("MWPAT"));
+  EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT")").toInt(), values.size());
+}
+
+TEST(Database, NamesWithDoubleQuotesAreRefused) {
+  EXPECT_EQ(Database::quoted("Chart Number"), "\"Chart Number\"");
+  EXPECT_THROW(Database::quoted("Chart\" Number"), DbError);
+  EXPECT_THROW(Database::quoted(""), DbError);
+  auto db = Database::openPractice(makePracticeFile("practice"));
+  EXPECT_THROW(db->insert("MWPAT", {{"Last\"Name", "x"}}), DbError);
+  EXPECT_THROW(db->insert("MW\"PAT", {{"Last Name", "x"}}), DbError);
+  EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT")").toInt(), 0);
+}
+
+TEST(Database, TransactionRollsBackUnlessCommitted) {
+  // A folder name with blanks and URI characters is opened as it is.
+  auto db = Database::openPractice(makePracticeFile("My Practice #1?x=y"));
+  {
+    Transaction t(*db);
+    EXPECT_TRUE(db->inTransaction());
+    db->insert("MWPAT", {{"Chart Number", "A"}});
+  }
+  EXPECT_FALSE(db->inTransaction());
+  EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT")").toInt(), 0);
+  {
+    Transaction t(*db);
+    db->insert("MWPAT", {{"Chart Number", "B"}});
+    t.commit();
+  }
+  EXPECT_EQ(db->scalar(R"(SELECT "Chart Number" FROM "MWPAT")").toString(), "B");
+  db->begin();
+  EXPECT_THROW(db->begin(), DbError);
+  db->rollback();
+}
+
+TEST(Database, ErrorsNameTheTableAndStatementsRunWithBoundValues) {
+  const QString file = makePracticeFile("practice");
+  auto db = Database::openPractice(file);
+  // Two connections to one file are independent (each has its own name).
+  auto other = Database::openPractice(file);
+  db->insert("MWTRN", {{"Chart Number", "X"}, {"Date From", QDate(2024, 3, 5)}});
+  EXPECT_EQ(other->scalar(R"(SELECT "Date From" FROM "MWTRN")").toString(), "2024-03-05");
+  db->exec(R"(UPDATE "MWTRN" SET "Date From" = :d)", {{"d", QDateTime(QDate(2024, 3, 6), QTime(7, 8, 9))}});
+  EXPECT_EQ(other->scalar(R"(SELECT "Date From" FROM "MWTRN")").toString(), "2024-03-06 07:08:09");
+
+  // One name used twice in a statement takes the one value.
+  EXPECT_EQ(db->rows(R"(SELECT :v AS a, :v AS b)", {{"v", "same"}}).value(0).value("b").toString(), "same");
+
+  try {
+    db->exec(R"(UPDATE "MWTRN" SET "No Such Column" = 1)", {}, "MWTRN");
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.message().contains("MWTRN"));
+    EXPECT_FALSE(e.isLock());
+  }
+  // A prepared statement serves many rows.
+  QSqlQuery q = db->prepare(R"(INSERT INTO "MWPAT" ("Chart Number", "Last Name") VALUES (:c, :n))");
+  for (int i = 0; i < 3; ++i) db->run(q, {{"c", QString::number(i)}, {"n", "N"}}, "MWPAT");
+  EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT" WHERE "Last Name" = :n)", {{"n", "N"}}).toInt(), 3);
+  EXPECT_TRUE(db->scalar(R"(SELECT "Last Name" FROM "MWPAT" WHERE 0)").isNull());
+}
