@@ -15,7 +15,27 @@ class QWidget;
 //
 // Script answers are the button's word ("Yes", "No", "OK", "Cancel", "Abort",
 // "Retry", "Ignore", "All", "YesToAll", "NoToAll"), or for input and pickers
-// the text to return; the word "Cancel" cancels an input or a picker.
+// the text to return; the word "Cancel" cancels an input or a picker. A line
+// holding only "" answers an empty text. A script word that names a button the
+// dialog does not offer is not taken: the default answers, and the log says so.
+// The script is read once, when first needed (again only when its path changes
+// or all lines read so far are used up), and one cursor runs over it for the
+// whole process.
+//
+// Log format: one line per dialog, line breaks in shown texts written as the two
+// characters "\n":
+//   MESSAGE [Yes|No] <text> => Yes
+//   INPUT <caption>|<prompt> => <answer>         (a password answer is logged as ***)
+//   OPENFILE <caption> => <path>                 (=> Cancel when cancelled)
+//   SAVEFILE <caption> => <path>
+//   FOLDER <caption> => <path>
+//   FONT <name>,<size> => <name>,<size>
+//   PRINT <caption> => OK
+//   CHOICE <what> [<offered>|<offered>] => <answer>
+//   LOG <line>                                   (from log())
+//   OPEN <target>, RUN <program> <args>          (Launcher under a script)
+// A script answer that was not taken is noted after the answer:
+//   MESSAGE [OK] <text> => OK (script answer "Yes" not offered)
 namespace Dialogs {
 
 enum class Button { Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, YesToAll, NoToAll };
@@ -56,5 +76,16 @@ std::optional<QString> scriptedChoice(const QString& what, const QStringList& of
 // Appends a line to the dialog log (when logging), e.g. for texts a window
 // shows in a label rather than in a message box.
 void log(const QString& line);
+// Appends an entry of its own kind as given ("OPEN <target>", "RUN ..."), for
+// the platform's other stand-ins that act only as logged under a script.
+void logEntry(const QString& entry);
+
+// The script word of a button ("Yes", "YesToAll", ...) and back (any letter case).
+QString buttonName(Button button);
+std::optional<Button> buttonFromName(const QString& name);
+
+// Forgets the loaded script and its cursor: the next dialog reads the script
+// named by SABLECREST_DIALOG_SCRIPT again from its first line (tests).
+void resetScript();
 
 }  // namespace Dialogs
