@@ -3,7 +3,7 @@
 
 // Where the desktop's shell folders are on Linux. Every folder returned ends with '/'.
 namespace Folders {
-QString userConfig();      // $XDG_CONFIG_HOME/Sablecrest/ (registry store, known hosts)
+QString userConfig();      // $XDG_CONFIG_HOME/Sablecrest/ (registry store, known hosts); created when missing
 QString appData();         // $XDG_DATA_HOME/ : the "application data" shell folder
 QString myDocuments();     // XDG documents folder
 QString runtime();         // $XDG_RUNTIME_DIR/ (or a private temp folder)

@@ -9,7 +9,9 @@
 // verbatim after the first '=' (so '=' ',' and leading blanks round-trip),
 // booleans written as 1/0 and any non-zero integer read as true. A missing
 // file reads as empty. save() writes atomically (temporary file, rename) and
-// returns false with errorString() set when it cannot.
+// returns false with errorString() set (naming the file) when it cannot. A value
+// is one line: line breaks written into it are stored as blanks, so they can
+// never start a stray key.
 class IniFile {
  public:
   explicit IniFile(const QString& path);  // loads the file when it exists

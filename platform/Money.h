@@ -45,7 +45,10 @@ class Money {
   // Display-mask formatting: sections split by ';' for positive, negative and
   // zero; '#', '0', ',' and '.' as placeholders, anything else literal.
   // In a negative section the sign comes from the mask only ("#.##;-#.##");
-  // with a single section a negative value is shown with a leading '-'.
+  // with a single section a negative value is shown with a leading '-' before the
+  // first placeholder. A value that rounds to zero shows as zero: the third section
+  // when there is one, else the first unsigned; zero under a mask with no '0'
+  // placeholder ("#.##") is "". Quoted text ('...' or "...") is literal.
   QString format(const QString& mask) const;
 
   constexpr Money operator-() const { return fromRaw(-raw_); }
