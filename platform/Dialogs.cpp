@@ -294,22 +294,45 @@ std::optional<QFont> pickFont(const QFont& current) {
   return result;
 }
 
-bool confirmPrint(const QString& caption) {
+bool confirmPrint(const QString& caption) { return confirmPrint(caption, nullptr); }
+
+bool confirmPrint(const QString& caption, int* copies) {
   if (!isScripted()) {
     QPrinter printer;
+    if (copies) printer.setCopyCount(qMax(1, *copies));
     QPrintDialog dialog(&printer, parentWidget());
     if (!caption.isEmpty()) dialog.setWindowTitle(caption);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted && copies) *copies = printer.copyCount();
+    return accepted;
   }
   Button answer = Button::Ok;
   QString note;
   const auto line = nextLine();
   if (line && !line->trimmed().isEmpty()) {
-    const auto named = buttonFromName(*line);
-    if (named == Button::Ok || named == Button::Cancel) answer = *named;
-    else note = QStringLiteral(" (script answer \"%1\" not offered)").arg(line->trimmed());
+    QString word = copies ? line->trimmed() : *line;
+    int count = 0;
+    if (copies) {
+      // "OK <copies>"
+      const QStringList parts = word.split(u' ', Qt::SkipEmptyParts);
+      bool isNumber = false;
+      const int n = parts.size() == 2 ? parts[1].toInt(&isNumber) : 0;
+      if (isNumber && n > 0) {
+        word = parts[0];
+        count = n;
+      }
+    }
+    const auto named = buttonFromName(word);
+    if (named == Button::Ok || named == Button::Cancel) {
+      answer = *named;
+      if (answer == Button::Ok && count > 0) *copies = count;
+    } else {
+      note = QStringLiteral(" (script answer \"%1\" not offered)").arg(line->trimmed());
+    }
   }
-  appendLog(QStringLiteral("PRINT %1 => %2%3").arg(caption, buttonName(answer), note));
+  QString entry = QStringLiteral("PRINT %1 => %2%3").arg(caption, buttonName(answer), note);
+  if (copies && answer == Button::Ok) entry += QStringLiteral(" copies %1").arg(*copies);
+  appendLog(entry);
   return answer == Button::Ok;
 }
 

@@ -67,6 +67,10 @@ std::optional<QString> pickFolder(const QString& caption, const QString& folder 
 std::optional<QFont> pickFont(const QFont& current);
 // Print dialog: true to go on printing. A script answers "OK" or "Cancel".
 bool confirmPrint(const QString& caption);
+// The same dialog choosing the number of copies too: *copies is the count it
+// starts with and, when confirmed, the count chosen. A script answers "OK",
+// "OK <copies>" or "Cancel"; the log line ends with " copies <n>".
+bool confirmPrint(const QString& caption, int* copies);
 
 // Used by modal windows of our own (pickers over database rows): a window that
 // has no widget-free form asks the script for the answer it would return, and

@@ -1,13 +1,10 @@
 #include "shell/TfrmOutput.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenuBar>
-#include <QPrinter>
-#include <QRegularExpression>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +13,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/ReportDocument.h"
 #include "platform/WebView.h"
 
 TfrmOutput::TfrmOutput(QWidget* parent) : QDialog(parent) {
@@ -110,7 +108,13 @@ int TfrmOutput::ShowModal() {
   return exec();
 }
 
-bool TfrmOutput::runPrintDialog(const QString& title) { return Dialogs::confirmPrint(title); }
+bool TfrmOutput::runPrintDialog(const QString& title) {
+  // The copy count chosen stays for later prints without the dialog.
+  int copies = copies_;
+  if (!Dialogs::confirmPrint(title, &copies)) return false;
+  copies_ = qMax(1, copies);
+  return true;
+}
 
 bool TfrmOutput::PrintReport(const QString& title, bool withDialog) {
   if (withDialog && !runPrintDialog(title)) return false;
@@ -119,46 +123,48 @@ bool TfrmOutput::PrintReport(const QString& title, bool withDialog) {
 }
 
 namespace {
-QString pdfName(const QString& folder, const QString& title) {
-  QString base = title;
-  base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._ -]")), QStringLiteral("_"));
-  base = base.trimmed();
-  if (base.isEmpty() || base.startsWith(QLatin1Char('.'))) base.prepend(QStringLiteral("print"));
-  QString name = folder + base + QStringLiteral(".pdf");
-  for (int n = 2; QFileInfo::exists(name); ++n) name = folder + base + QStringLiteral("-%1.pdf").arg(n);
-  return name;
+
+// The text laid out as pages of one font: letter paper, half-inch margins,
+// six lines to the inch, lines kept as they are (the control does not wrap).
+constexpr qreal kMargin = ReportDocument::kDotsPerInch / 2;
+constexpr qreal kLineHeight = ReportDocument::kDotsPerInch / 6;
+
+ReportDocument layOutText(const QString& title, const QStringList& lines, const QFont& screenFont, int copies) {
+  const QPageLayout paper(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+  ReportDocument doc(title, paper);
+  const QSizeF size = paper.fullRect(QPageLayout::Inch).size() * ReportDocument::kDotsPerInch;
+  const int linesPerPage = qMax(1, int((size.height() - 2 * kMargin) / kLineHeight));
+  const qreal width = size.width() - 2 * kMargin;
+
+  QFont font(screenFont.family());
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  const qreal points = screenFont.pointSizeF() > 0 ? qMin<qreal>(screenFont.pointSizeF(), 10) : 10;
+  font.setPixelSize(qMax(1, int(points * ReportDocument::kDotsPerInch / 72)));
+
+  QList<ReportPage> onePrint;
+  for (int first = 0; first < qMax<qsizetype>(1, lines.size()); first += linesPerPage) {
+    ReportPage page;
+    for (int i = first; i < qMin<qsizetype>(lines.size(), first + linesPerPage); ++i) {
+      ReportOp op;
+      op.kind = ReportOp::Text;
+      op.rect = QRectF(kMargin, kMargin + (i - first) * kLineHeight, width, kLineHeight);
+      op.text = lines[i];
+      op.font = font;
+      op.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+      page.ops.append(op);
+    }
+    onePrint.append(page);
+  }
+  for (int c = 0; c < qMax(1, copies); ++c) doc.pages().append(onePrint);
+  return doc;
 }
+
 }  // namespace
 
 void TfrmOutput::printText(const QString& title, int copies) {
-  std::unique_ptr<QTextDocument> doc(mmoOutput->document()->clone());
-  doc->setDefaultFont(mmoOutput->font());
-
-  const QString printDir = qEnvironmentVariable("SABLECREST_PRINT_DIR");
-  if (!printDir.isEmpty()) {
-    // Headless: the print is a PDF in the print folder, written beside its
-    // final name so a failed print never looks like a finished one.
-    const QString folder = QDir(printDir).absolutePath() + QLatin1Char('/');
-    const QString target = pdfName(folder, title);
-    const QString partial = target + QStringLiteral(".part");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial);
-    printer.setDocName(title);
-    printer.setCopyCount(copies);
-    doc->print(&printer);
-    if (!QFileInfo(partial).size() || !QFile::rename(partial, target)) {
-      QFile::remove(partial);
-      throw PrintError(QStringLiteral("The print \"%1\" could not be written to %2.").arg(title, target));
-    }
-    return;
-  }
-
-  QPrinter printer(QPrinter::HighResolution);
-  if (!printer.isValid()) throw PrintError(QStringLiteral("No printer is available to print \"%1\".").arg(title));
-  printer.setDocName(title);
-  printer.setCopyCount(copies);
-  doc->print(&printer);
-  if (printer.printerState() == QPrinter::Error)
-    throw PrintError(QStringLiteral("The printer could not print \"%1\".").arg(title));
+  const ReportDocument doc = layOutText(title, Lines(), mmoOutput->font(), copies);
+  QString error;
+  const bool printed = ReportDocument::isHeadless() ? !doc.printHeadless(&error).isEmpty() : doc.print(false, &error);
+  if (!printed) throw PrintError(error.isEmpty() ? QStringLiteral("\"%1\" could not be printed.").arg(title) : error);
 }

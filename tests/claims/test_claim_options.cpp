@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QTabWidget>
+
+#include "claims/Tfrm837.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/TagSettings.h"
+#include "tests/support/TestEnv.h"
+#include "tools/PracticeSchema.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void script(const QStringList& answers) {
+  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write((answers.join('\n') + '\n').toUtf8());
+  f.close();
+  Dialogs::resetScript();
+}
+
+QString dialogLog() {
+  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QMap<QString, QString> sectionOnDisk(const QString& path, const QString& section) {
+  QMap<QString, QString> out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  QString current;
+  for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.startsWith('[') && line.endsWith(']')) {
+      current = line.mid(1, line.size() - 2);
+      continue;
+    }
+    const int eq = line.indexOf('=');
+    if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0) out.insert(line.left(eq), line.mid(eq + 1));
+  }
+  return out;
+}
+
+void practiceReceiver(const QString& partner = "CAPARIO", const QString& submitter = "SUB1",
+                      const QString& mode = "Production") {
+  ReceiverSettings& rs = receiverSettings();
+  rs = ReceiverSettings();
+  rs.PartnerCode = partner;
+  rs.SubmitterID = submitter;
+  rs.ReceiverCode = "EDI01";
+  rs.TransmissionMode = mode;
+  rs.DataDirectory = TestEnv::makeDir("practice");
+  rs.PracticeReceiverSettingsFile = rs.DataDirectory + "EDI01.ini";
+}
+
+}  // namespace
+
+TEST(ClaimOptions, FreshPracticeLoadsEveryDefault) {
+  practiceReceiver();
+  Tfrm837 options;
+  EXPECT_TRUE(options.cbInclude4010Claims->isChecked());
+  EXPECT_TRUE(options.cbUCPDesc->isChecked());
+  for (QCheckBox* box : options.findChildren<QCheckBox*>()) {
+    if (box != options.cbInclude4010Claims && box != options.cbUCPDesc) {
+      EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(options.cmbIRQualifier->currentText(), "ZZ");
+  EXPECT_EQ(options.cmbISQualifier->currentText(), "ZZ");
+  EXPECT_EQ(options.rgClaimTypeDefault->currentText(), "Professional (1500)");
+  EXPECT_EQ(options.rgClaimType->currentText(), "Outpatient");
+  EXPECT_EQ(options.rgVerRptStyle->currentText(), "Detail");
+  EXPECT_EQ(options.edt2010ABex->text(), ";86916;");
+  EXPECT_EQ(options.edtUCPDesc->text(), ";J3301;99429;");
+  EXPECT_EQ(options.EDTCAREHCPC->text(), "");
+  EXPECT_EQ(options.EDTCAIDHCPC->text(), "");
+  EXPECT_EQ(options.cbxTransMode->currentText(), "Production");
+  EXPECT_FALSE(options.cbxTransMode->isEnabled());
+  EXPECT_FALSE(QFile::exists(receiverSettings().PracticeReceiverSettingsFile));
+}
+
+TEST(ClaimOptions, SaveWritesTheTaggedOptionsInTheirFormats) {
+  practiceReceiver();
+  Tfrm837 options;
+  options.cbAmbulance->setChecked(true);
+  options.cbInclude4010Claims->setChecked(false);
+  options.cmbIRQualifier->setCurrentIndex(2);  // "14"
+  options.rgClaimType->setItemIndex(1);
+  options.EDTCAREHCPC->setText("G0001");
+  options.edtUniquePracID->setText("AB12");  // not stored
+  ASSERT_TRUE(options.SaveOptions(nullptr));
+
+  const QMap<QString, QString> saved = sectionOnDisk(receiverSettings().PracticeReceiverSettingsFile, "frm837");
+  const QStringList expectedKeys = {
+      "rgClaimTypeDefault", "rgVerRptStyle", "cbInclude4010Claims", "cbBuildOnly", "cbPrinterPrompt",
+      "cmbIRQualifier", "cmbISQualifier", "cbCustom1000A", "cbUseClassName", "cbPayToProvider", "edt2010ABex",
+      "cbUCPDesc", "edtUCPDesc", "cbSendProviderasBilling", "cbAmbulance", "cbSendPatient2310C",
+      "cbAnesthesiaRelated", "cb2400CLIA", "cbEmpWC", "cbLegacyIDs", "edtLegacyIDPayers", "cbAdmissionDate",
+      "cbUB04Defaults", "cbTHCIC", "cbSwapRefAssignedUB", "rgClaimType", "EDTCAREHCPC", "EDTCAIDHCPC"};
+  QStringList sortedExpected = expectedKeys;
+  sortedExpected.sort();
+  QStringList keys = saved.keys();
+  keys.sort();
+  EXPECT_EQ(keys, sortedExpected);
+  EXPECT_EQ(saved.value("cbAmbulance"), "1");
+  EXPECT_EQ(saved.value("cbInclude4010Claims"), "0");
+  EXPECT_EQ(saved.value("cbUCPDesc"), "1");
+  EXPECT_EQ(saved.value("cmbIRQualifier"), "2");
+  EXPECT_EQ(saved.value("rgClaimType"), "1");
+  EXPECT_EQ(saved.value("EDTCAREHCPC"), "G0001");
+  EXPECT_EQ(saved.value("edt2010ABex"), ";86916;");
+
+  Tfrm837 reloaded;
+  EXPECT_TRUE(reloaded.cbAmbulance->isChecked());
+  EXPECT_FALSE(reloaded.cbInclude4010Claims->isChecked());
+  EXPECT_EQ(reloaded.cmbIRQualifier->currentText(), "14");
+  EXPECT_EQ(reloaded.rgClaimType->currentText(), "InPatient");
+}
+
+TEST(ClaimOptions, ClearedListIsSavedEmptyAndComesBackAsTheDefault) {
+  practiceReceiver();
+  Tfrm837 options;
+  options.edt2010ABex->clear();
+  options.edtUCPDesc->setText(";99999;");
+  ASSERT_TRUE(options.SaveOptions(nullptr));
+  const QMap<QString, QString> saved = sectionOnDisk(receiverSettings().PracticeReceiverSettingsFile, "frm837");
+  EXPECT_EQ(saved.value("edt2010ABex", "missing"), "");
+  options.btnCancelClick();
+  EXPECT_EQ(options.edt2010ABex->text(), ";86916;");
+  EXPECT_EQ(options.edtUCPDesc->text(), ";99999;");
+}
+
+TEST(ClaimOptions, CancelRestoresTheSavedOptions) {
+  practiceReceiver();
+  Tfrm837 options;
+  options.cbTHCIC->setChecked(true);
+  ASSERT_TRUE(options.SaveOptions(nullptr));
+  options.cbTHCIC->setChecked(false);
+  options.cmbISQualifier->setCurrentIndex(4);
+  options.edtUCPDesc->setText(";X;");
+  script({"Cancel"});
+  options.ShowModal();
+  EXPECT_TRUE(options.cbTHCIC->isChecked());
+  EXPECT_EQ(options.cmbISQualifier->currentText(), "ZZ");
+  EXPECT_EQ(options.edtUCPDesc->text(), ";J3301;99429;");
+}
+
+TEST(ClaimOptions, TransmissionModeShowsTestOnlyForExactlyTest) {
+  for (const auto& [mode, shown] : {std::pair{"Test", "Test"}, std::pair{"test", "Production"},
+                                    std::pair{"", "Production"}, std::pair{"Production", "Production"}}) {
+    practiceReceiver("CAPARIO", "SUB1", mode);
+    Tfrm837 options;
+    EXPECT_EQ(options.cbxTransMode->currentText(), shown) << mode;
+  }
+}
+
+TEST(ClaimOptions, BundleCodesAreUpperCaseAndAtMostTenCharacters) {
+  practiceReceiver();
+  Tfrm837 options;
+  options.EDTCAIDHCPC->setFocus();
+  for (QChar c : QString("j3301abcdefgh")) {
+    options.EDTCAIDHCPC->insert(c);
+    emit options.EDTCAIDHCPC->textEdited(options.EDTCAIDHCPC->text());
+  }
+  EXPECT_EQ(options.EDTCAIDHCPC->text(), "J3301ABCDE");
+}
+
+TEST(ClaimOptions, BlueCrossCodeIsEmptiedWhenShown) {
+  practiceReceiver();
+  Tfrm837 options;
+  options.EDTBLUEHCPC->setText("X");
+  options.PageControl1->setCurrentIndex(3);
+  options.show();
+  EXPECT_EQ(options.EDTBLUEHCPC->text(), "");
+  EXPECT_EQ(options.PageControl1->currentIndex(), 0);
+  options.hide();
+}
+
+TEST(ClaimOptions, UnwritableSettingsFileIsNamed) {
+  practiceReceiver();
+  const QString blocker = TestEnv::tempRoot() + "/blocker";
+  {
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  receiverSettings().PracticeReceiverSettingsFile = blocker + "/EDI01.ini";
+  Tfrm837 options;
+  EXPECT_FALSE(options.SaveOptions(nullptr));
+  EXPECT_TRUE(dialogLog().contains(blocker + "/EDI01.ini"));
+}
+
+TEST(ClaimOptions, SubmitterOutsideTheListsNeverSeesOrWritesTheUniquePracticeID) {
+  practiceReceiver("AVAILITY", "NOTLISTED");
+  receiverSettings().UniquePracticeID = "ZZ99";
+  auto db = Database::openFolder(TestEnv::makeDir("db"), "MWDDF.ADD");
+  PracticeSchema::create(*db, "MWECR");
+  db->insert("MWECR", {{"Code", "EDI01"}, {"Extra 5", "OLD1"}});
+  Tfrm837 options;
+  EXPECT_TRUE(options.edtUniquePracID->isHidden());
+  EXPECT_TRUE(options.lblUniquePracID->isHidden());
+  options.edtUniquePracID->setText("NEW1");
+  ASSERT_TRUE(options.SaveOptions(db.get()));
+  EXPECT_EQ(db->scalar(R"(SELECT "Extra 5" FROM "MWECR" WHERE "Code" = 'EDI01')").toString(), "OLD1");
+}

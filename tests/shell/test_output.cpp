@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTextEdit>
+
+#include "platform/Dialogs.h"
+#include "shell/TfrmOutput.h"
+#include "shell/TfrmProgress.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void script(const QStringList& answers) {
+  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write((answers.join('\n') + '\n').toUtf8());
+  f.close();
+  Dialogs::resetScript();
+}
+
+QStringList pdfs() {
+  return QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+}
+
+QString pdfText(const QString& name) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).filePath(name), "-"});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Lines with runs of blanks made one: text extraction from a PDF does not
+// keep the exact count of blanks between words.
+QStringList simplified(const QStringList& lines) {
+  QStringList out;
+  for (const QString& line : lines) out << line.simplified();
+  return out;
+}
+
+// The printed lines, without page breaks and the trailing empty lines of the last page.
+QStringList printedLines(const QString& text) {
+  QStringList out = simplified(QString(text).remove('\f').split('\n'));
+  while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+  return out;
+}
+
+}  // namespace
+
+TEST(Output, BufferKeepsLinesAsPlainText) {
+  TfrmOutput out;
+  EXPECT_EQ(out.windowTitle(), "Information");
+  EXPECT_EQ(out.mmoOutput->lineWrapMode(), QTextEdit::NoWrap);
+  EXPECT_TRUE(out.Lines().isEmpty());
+  out.AddLine("");
+  out.AddLine("<b>not bold</b>");
+  out.AddLine("   indented");
+  EXPECT_EQ(out.Lines(), (QStringList{"", "<b>not bold</b>", "   indented"}));
+  out.Clear();
+  EXPECT_TRUE(out.Lines().isEmpty());
+  out.AddLine("first");
+  EXPECT_EQ(out.Lines(), QStringList{"first"});
+  out.SetText("a\nb");
+  EXPECT_EQ(out.Lines(), (QStringList{"a", "b"}));
+}
+
+TEST(Output, PrintWritesAPdfWhoseTextIsTheLog) {
+  TfrmOutput out;
+  QStringList lines;
+  for (int i = 1; i <= 130; ++i)  // more than two pages
+    lines << QString("Claim %1  CHART%2  error: missing subscriber ID").arg(i, 4).arg(i, 3, 10, QChar('0'));
+  lines << "" << "Total errors: 130";
+  for (const QString& l : lines) out.AddLine(l);
+
+  EXPECT_TRUE(out.PrintReport("Claim Errors", false));
+  ASSERT_EQ(pdfs(), QStringList{"Claim Errors-1.pdf"});
+  EXPECT_EQ(printedLines(pdfText("Claim Errors-1.pdf")), simplified(lines));
+  EXPECT_EQ(pdfText("Claim Errors-1.pdf").count('\f'), 3);  // 132 lines on three pages
+}
+
+TEST(Output, CancelledPrintDialogPrintsNothing) {
+  TfrmOutput out;
+  out.AddLine("text");
+  script({"Cancel", "OK"});
+  EXPECT_FALSE(out.PrintReport("Sablecrest", true));
+  EXPECT_TRUE(pdfs().isEmpty());
+  EXPECT_TRUE(out.PrintReport("Sablecrest", true));
+  EXPECT_EQ(pdfs(), QStringList{"Sablecrest-1.pdf"});
+}
+
+TEST(Output, PrintsWithoutTheDialogUseTheCopiesOfTheLastConfirmedDialog) {
+  TfrmOutput out;
+  out.AddLine("one page");
+  EXPECT_EQ(out.copyCount(), 1);
+  script({"OK 3", "Cancel 5"});
+  ASSERT_TRUE(out.PrintReport("Report", true));
+  EXPECT_FALSE(out.PrintReport("Report", true));  // a cancelled dialog keeps the count
+  EXPECT_EQ(out.copyCount(), 3);
+  ASSERT_TRUE(out.PrintReport("Report", false));
+  ASSERT_TRUE(out.PrintReport("Report", false));
+  ASSERT_EQ(pdfs(), (QStringList{"Report-1.pdf", "Report-2.pdf", "Report-3.pdf"}));
+  for (const QString& pdf : pdfs()) {
+    EXPECT_EQ(pdfText(pdf).count('\f'), 3) << pdf.toStdString();
+    EXPECT_EQ(pdfText(pdf).count("one page"), 3) << pdf.toStdString();
+  }
+}
+
+TEST(Output, PrintMenuPrintsUnderTheProgramTitle) {
+  TfrmOutput out;
+  out.AddLine("menu print");
+  out.Print1->trigger();
+  ASSERT_EQ(pdfs(), QStringList{"Sablecrest-1.pdf"});
+  EXPECT_EQ(printedLines(pdfText("Sablecrest-1.pdf")), QStringList{"menu print"});
+}
+
+TEST(Output, WebViewAndTextShareTheArea) {
+  TfrmOutput out;
+  EXPECT_FALSE(out.isWebBrowserInFront());
+  out.ShowWebBrowser();
+  EXPECT_TRUE(out.isWebBrowserInFront());
+  out.ShowRichText();
+  EXPECT_FALSE(out.isWebBrowserInFront());
+}
+
+TEST(Progress, ShowsTwoGaugesAndATextLine) {
+  TfrmProgress progress;
+  progress.setWindowTitle("something else");
+  progress.gTotal->setMaximum(4);
+  progress.gTotal->setValue(1);
+  progress.gCurrent->setMaximum(200);
+  progress.gCurrent->setValue(150);
+  progress.Label1->setText("Reading claims");
+  progress.show();
+  EXPECT_EQ(progress.windowTitle(), "Progress");
+  EXPECT_FALSE(progress.isModal());
+  EXPECT_EQ(progress.gTotal->text(), "25%");
+  EXPECT_EQ(progress.gCurrent->text(), "75%");
+  progress.close();
+}
