@@ -295,6 +295,7 @@ void Tfrm837::showEvent(QShowEvent* event) {
 }
 
 int Tfrm837::ShowModal() {
+  setResult(QDialog::Rejected);
   if (Dialogs::isScripted()) {
     EDTBLUEHCPC->clear();
     PageControl1->setCurrentIndex(0);

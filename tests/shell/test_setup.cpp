@@ -27,7 +27,9 @@
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/WebView.h"
+#include "claims/Tfrm837.h"
 #include "shell/ReceiverSettings.h"
+#include "shell/StartupHooks.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmSetup.h"
 #include "shell/WindowRegistry.h"
@@ -144,6 +146,31 @@ TEST(Setup, SaveWritesExactlyTheKeysOfEachGroupToItsFile) {
   EXPECT_EQ(setup.edt837Export->text(), "/srv/claims out");
   EXPECT_TRUE(setup.cbUse80->isChecked());
   EXPECT_TRUE(setup.cbLinesPerPageTest->isChecked());  // untagged: keeps its value
+}
+
+TEST(Setup, StartupLoadsTheSetupAndLateClaimOptions) {
+  knownReceiver();
+  ReceiverSettings& rs = receiverSettings();
+  const QString practiceFile = rs.PracticeReceiverSettingsFile;
+  rs.PracticeReceiverSettingsFile.clear();  // not known yet when the claim options are created
+  {
+    QFile f(practiceFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[frm837]\ncbAmbulance=1\n");
+  }
+  TfrmSetup setup;
+  Tfrm837 options;
+  EXPECT_FALSE(options.cbAmbulance->isChecked());
+  win().frmSetup = &setup;
+  win().frm837 = &options;
+  rs.PracticeReceiverSettingsFile = practiceFile;
+  loadProgramSettings();
+  win().frmSetup = nullptr;
+  win().frm837 = nullptr;
+  EXPECT_TRUE(setup.cbAutoupdate->isChecked());
+  EXPECT_EQ(setup.UpdatePort(), 80);
+  EXPECT_TRUE(options.cbAmbulance->isChecked());
+  EXPECT_EQ(options.loadedFrom(), practiceFile);
 }
 
 TEST(Setup, SaveBeforeTheReceiverIsKnownWritesNothing) {
