@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "platform/Clock.h"
@@ -350,6 +351,7 @@ bool TfrmSetup::LoadSettings() {
   while (!receiverSettingsKnown()) {
     if (receiverSettings().PartnerMissing || programEnding || QCoreApplication::closingDown()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
   }
   const ReceiverSettings& rs = receiverSettings();
   TagSettings::loadINI(this, kSection, rs.ReceiverSettingsFile, 100, 100, kKinds);
