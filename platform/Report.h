@@ -59,7 +59,9 @@ class ReportContext {
   QString text(const QString& field) const;
   // The current row of a data level by name; empty when the level has none.
   const ReportRow& row(const QString& level) const;
-  // The page being filled.
+  // The page being filled (a band that then moves on to a new page was laid
+  // out with the number of the page it did not fit on; pageNumber items are
+  // always right).
   int page() const { return page_; }
 
  private:
