@@ -14,7 +14,7 @@
 #include "shell/ReceiverSettings.h"
 #include "shell/TagSettings.h"
 #include "tests/support/TestEnv.h"
-#include "tools/PracticeSchema.h"
+#include "tools/PracticeFixture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -201,13 +201,12 @@ TEST(ClaimOptions, UnwritableSettingsFileIsNamed) {
 TEST(ClaimOptions, SubmitterOutsideTheListsNeverSeesOrWritesTheUniquePracticeID) {
   practiceReceiver("AVAILITY", "NOTLISTED");
   receiverSettings().UniquePracticeID = "ZZ99";
-  auto db = Database::openFolder(TestEnv::makeDir("db"), "MWDDF.ADD");
-  PracticeSchema::create(*db, "MWECR");
-  db->insert("MWECR", {{"Code", "EDI01"}, {"Extra 5", "OLD1"}});
+  PracticeFixture practice(TestEnv::makeDir("db"));
+  practice.add("MWECR", {{"Code", "EDI01"}, {"Extra 5", "OLD1"}});
   Tfrm837 options;
   EXPECT_TRUE(options.edtUniquePracID->isHidden());
   EXPECT_TRUE(options.lblUniquePracID->isHidden());
   options.edtUniquePracID->setText("NEW1");
-  ASSERT_TRUE(options.SaveOptions(db.get()));
-  EXPECT_EQ(db->scalar(R"(SELECT "Extra 5" FROM "MWECR" WHERE "Code" = 'EDI01')").toString(), "OLD1");
+  ASSERT_TRUE(options.SaveOptions(&practice.db()));
+  EXPECT_EQ(practice.db().scalar(R"(SELECT "Extra 5" FROM "MWECR" WHERE "Code" = 'EDI01')").toString(), "OLD1");
 }

@@ -34,7 +34,7 @@
 #include "shell/TfrmSetup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
-#include "tools/PracticeSchema.h"
+#include "tools/PracticeFixture.h"
 
 namespace {
 
@@ -309,33 +309,30 @@ TEST(Setup, ProgramFileComparesBaseNamesWithoutCaseOrExe) {
 namespace {
 
 struct Practice {
-  std::unique_ptr<Database> db;
-  Practice() {
-    db = Database::openFolder(TestEnv::makeDir("practice-db"), "MWDDF.ADD");
-    for (const char* t : {"MWECR", "MWCLA", "MWTRN", "MWINS"}) PracticeSchema::create(*db, t);
-  }
+  PracticeFixture fixture{TestEnv::makeDir("practice-db")};
+  Database& db = fixture.db();
+
   void receiver(const QString& code, const QString& programFile) {
-    db->insert("MWECR", {{"Code", code}, {"Program File", programFile}});
+    fixture.add("MWECR", {{"Code", code}, {"Program File", programFile}});
   }
-  // A claim with one charge (none when type is empty).
+  // A claim with one charge (none when type is empty); a null status or date is NULL.
   void claim(int number, const QString& status, const QString& billed, const QString& method,
-             const QString& receiver, const QString& type = "A", int responsible = 1, int paid = 0) {
-    QVariantMap c{{"Claim Number", number},
-                  {"Chart Number", "CHART01"},
-                  {"Primary Billing Date", billed.isEmpty() ? QVariant() : QVariant(billed)},
-                  {"Primary Billing Method", method},
-                  {"EMC Receiver 1", receiver}};
-    c.insert("Claim Status 1", status.isNull() ? QVariant() : QVariant(status));
-    db->insert("MWCLA", c);
+             const QString& receiver, const QString& type = "A", bool responsible = true, bool paid = false) {
+    fixture.add("MWCLA", {{"Claim Number", number},
+                          {"Chart Number", "CHART01"},
+                          {"Claim Status 1", status.isNull() ? FixtureValue() : FixtureValue(status)},
+                          {"Primary Billing Date", billed.isEmpty() ? FixtureValue() : FixtureValue(billed)},
+                          {"Primary Billing Method", method},
+                          {"EMC Receiver 1", receiver}});
     if (!type.isEmpty())
-      db->insert("MWTRN", {{"Chart Number", "CHART01"},
-                           {"Claim Number", number},
-                           {"Transaction Type", type},
-                           {"Insurance 1 Responsible", responsible},
-                           {"Insurance 1 Paid", paid}});
+      fixture.add("MWTRN", {{"Chart Number", "CHART01"},
+                            {"Claim Number", number},
+                            {"Transaction Type", type},
+                            {"Insurance 1 Responsible", responsible},
+                            {"Insurance 1 Paid", paid}});
   }
   QString status(int number) {
-    return db->scalar(R"(SELECT "Claim Status 1" FROM "MWCLA" WHERE "Claim Number" = :n)", {{":n", number}})
+    return db.scalar(R"(SELECT "Claim Status 1" FROM "MWCLA" WHERE "Claim Number" = :n)", {{":n", number}})
         .toString();
   }
 };
@@ -354,10 +351,10 @@ void rebillFixture(Practice& p, const QString& ourProgramFile) {
   p.claim(6, "2", "2026-03-10", "P", "OURS");        // billed on paper
   p.claim(7, "2", "2026-03-10", "E", "OLD");         // older program's receiver
   p.claim(8, "2", "2026-03-10", "E", "OTHER");       // another program's receiver
-  p.claim(9, "2", "2026-03-10", "E", "OURS", "A", 1, 1);  // insurance paid
+  p.claim(9, "2", "2026-03-10", "E", "OURS", "A", true, true);  // insurance paid
   p.claim(10, "2", "2026-03-10", "E", "OURS", "E");       // a payment, not a charge
   p.claim(11, "2", "2026-03-10", "E", "OURS", "");        // no transactions
-  p.claim(12, "2", "2026-03-10", "E", "OURS", "D", 0, 0); // insurance not responsible
+  p.claim(12, "2", "2026-03-10", "E", "OURS", "D", false, false); // insurance not responsible
   p.claim(13, "2", "2026-03-10", "E", "OURS", "D");       // last charge type
   p.claim(14, "2", "", "E", "OURS");                       // never billed
 }
@@ -368,7 +365,7 @@ TEST(Setup, PrimaryMarksExactlyTheClaimsOfThisProgramBilledInTheRangeByDay) {
   Practice p;
   rebillFixture(p, "C:\\MEDISOFT\\TOBRIN.EXE");
   const QDate from(2026, 3, 1), to(2026, 3, 20);
-  EXPECT_EQ(TfrmSetup::RebillPrimaryClaims(*p.db, from, to, "TOBRIN", "TOBRIN"), 3);
+  EXPECT_EQ(TfrmSetup::RebillPrimaryClaims(p.db, from, to, "TOBRIN", "TOBRIN"), 3);
   QStringList ready;
   for (int n = 1; n <= 14; ++n)
     if (p.status(n) == "1") ready << QString::number(n);
@@ -376,7 +373,7 @@ TEST(Setup, PrimaryMarksExactlyTheClaimsOfThisProgramBilledInTheRangeByDay) {
   EXPECT_EQ(p.status(3), "2");
 
   // With the older program's receivers: the one more claim, and nothing twice.
-  EXPECT_EQ(TfrmSetup::RebillPrimaryClaims(*p.db, from, to, "TOBRIN", "QUENLO3.EXE"), 1);
+  EXPECT_EQ(TfrmSetup::RebillPrimaryClaims(p.db, from, to, "TOBRIN", "QUENLO3.EXE"), 1);
   EXPECT_EQ(p.status(7), "1");
   EXPECT_EQ(p.status(8), "2");
 }
@@ -389,12 +386,12 @@ TEST(Setup, PrimaryButtonAsksThenReportsTheCount) {
   setup.dtRebillTo->setDate(QDate(2026, 3, 20));
 
   script({"No", "Yes", "OK"});
-  setup.MarkClaimsReadyToSend(*p.db, false);
+  setup.MarkClaimsReadyToSend(p.db, false);
   EXPECT_EQ(p.status(1), "2");
   EXPECT_TRUE(dialogLog().contains("Are you sure you want to mark claims?"));
   EXPECT_FALSE(dialogLog().contains("claims changed"));
 
-  setup.MarkClaimsReadyToSend(*p.db, true);
+  setup.MarkClaimsReadyToSend(p.db, true);
   EXPECT_TRUE(dialogLog().contains("3 claims changed")) << dialogLog().toStdString();
   EXPECT_TRUE(setup.Button4->isEnabled());
 }
@@ -402,10 +399,10 @@ TEST(Setup, PrimaryButtonAsksThenReportsTheCount) {
 TEST(Setup, IcdVersionSetsEveryCarrier) {
   Practice p;
   for (const char* code : {"AET", "BC", "MCR"})
-    p.db->insert("MWINS", {{"Code", code}, {"ICD 10 Effective Date", "2016-01-01"}, {"Diagnosis Code Set", "1"}});
+    p.fixture.add("MWINS", {{"Code", code}, {"ICD 10 Effective Date", "2016-01-01"}, {"Diagnosis Code Set", "1"}});
   TfrmSetup setup;
-  setup.SetICDVersion(*p.db);
-  EXPECT_EQ(p.db->scalar(R"(SELECT COUNT(*) FROM "MWINS" WHERE "ICD 10 Effective Date" = '2015-10-01' )"
+  setup.SetICDVersion(p.db);
+  EXPECT_EQ(p.db.scalar(R"(SELECT COUNT(*) FROM "MWINS" WHERE "ICD 10 Effective Date" = '2015-10-01' )"
                          R"(AND "Diagnosis Code Set" = '3')")
                 .toInt(),
             3);
