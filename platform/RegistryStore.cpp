@@ -94,6 +94,16 @@ void deleteValue(const QString& key, const QString& valueName) {
   });
 }
 
+void deleteKey(const QString& key) {
+  const QString target = section(key);
+  if (target.isEmpty()) return;
+  update([&](IniFile& ini) {
+    for (const QString& s : ini.sections())
+      if (s.compare(target, Qt::CaseInsensitive) == 0 || s.startsWith(target + u'\\', Qt::CaseInsensitive))
+        ini.eraseSection(s);
+  });
+}
+
 QStringList valueNames(const QString& key) {
   QStringList names;
   for (const QString& k : IniFile(filePath()).keys(section(key))) names << decodeName(k);

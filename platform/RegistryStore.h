@@ -14,6 +14,8 @@ QString readString(const QString& key, const QString& valueName, const QString& 
 void writeString(const QString& key, const QString& valueName, const QString& value);
 bool valueExists(const QString& key, const QString& valueName);
 void deleteValue(const QString& key, const QString& valueName);
+// Deletes the key with its values and every key below it.
+void deleteKey(const QString& key);
 QStringList valueNames(const QString& key);
 QByteArray readBinary(const QString& key, const QString& valueName);  // grid layouts
 void writeBinary(const QString& key, const QString& valueName, const QByteArray& value);
