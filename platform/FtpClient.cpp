@@ -58,6 +58,7 @@ struct FtpClientCallbacks {
   static size_t write(char* data, size_t size, size_t count, void* operation) {
     auto* op = static_cast<FtpClient::Operation*>(operation);
     const qint64 bytes = qint64(size * count);
+    if (!op) return 0;
     if (!op->sink) {
       op->collected.append(data, bytes);
       return size_t(bytes);
@@ -71,6 +72,7 @@ struct FtpClientCallbacks {
   }
   static size_t read(char* buffer, size_t size, size_t count, void* operation) {
     auto* op = static_cast<FtpClient::Operation*>(operation);
+    if (!op) return CURL_READFUNC_ABORT;
     op->dataStarted = true;
     const qint64 got = op->source->read(buffer, qint64(size * count));
     if (got < 0) {
@@ -298,7 +300,15 @@ bool FtpClient::perform(Operation& op) {
   m_busy = true;
   m_op = &op;
   m_lastPosition = m_lastTotal = -1;
-  const CURLcode rc = curl_easy_perform(handle(m_curl));
+  CURL* c = handle(m_curl);
+  const CURLcode rc = curl_easy_perform(c);
+  // The operation's buffers go away with it; libcurl must not keep pointing
+  // at them (closing the connection later may still report into the error
+  // buffer).
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
   m_op = nullptr;
   m_busy = false;
   m_lastCode = int(rc);

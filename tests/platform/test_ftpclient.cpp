@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <curl/curl.h>
@@ -455,4 +459,31 @@ TEST(FtpClientFtp, OperationsWhileAnotherRunsAreRefused) {
   EXPECT_EQ(nestedCode, FtpClient::ErrorBusy);
   EXPECT_TRUE(QFile::exists(server.path("IN/keep.txt")));
   EXPECT_EQ(QFileInfo(incoming + "BIG.835").size(), 8 * 1024 * 1024);
+}
+
+TEST(FtpClientResponsiveness, SilentServerCanBeLeftWithDisconnect) {
+  // Accepts connections (the kernel does, without an event loop) and never
+  // says a word: the login hangs until the user disconnects.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  for (auto protocol : {FtpClient::Protocol::Sftp, FtpClient::Protocol::Ftp}) {
+    FtpClient client;
+    client.setProtocol(protocol);
+    client.setHostname("127.0.0.1");
+    client.setPort(silent.serverPort());
+    client.setLogin("user");
+    client.setPassword("secret");
+    bool timerRan = false;
+    QTimer::singleShot(300, &client, [&] {
+      timerRan = true;  // window events keep running during the blocking call
+      client.disconnectFromServer();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client.connectToServer());
+    EXPECT_TRUE(timerRan);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(client.lastErrorCode(), FtpClient::ErrorCancelled) << client.lastError().toStdString();
+    EXPECT_EQ(client.state(), FtpClient::State::Disconnected);
+  }
 }
