@@ -307,6 +307,7 @@ bool FtpClient::perform(Operation& op) {
   // buffer).
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_easy_setopt(c, CURLOPT_POSTQUOTE, nullptr);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
   m_op = nullptr;
@@ -598,7 +599,10 @@ bool FtpClient::runQuote(Operation& op, const QStringList& commands) {
   applyCommonOptions(op);
   for (const QString& command : commands) op.quote = curl_slist_append(op.quote, command.toUtf8().constData());
   CURL* c = handle(m_curl);
-  curl_easy_setopt(c, CURLOPT_QUOTE, op.quote);
+  // On a reused FTP connection the server's current folder is where the last
+  // transfer went; after the request libcurl is back in the login folder, so
+  // relative paths in the commands mean what they say.
+  curl_easy_setopt(c, m_protocol == Protocol::Sftp ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, op.quote);
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_URL,
                    url(m_protocol == Protocol::Sftp ? QStringLiteral("/") : QString(), true).toUtf8().constData());

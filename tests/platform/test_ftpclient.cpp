@@ -487,3 +487,35 @@ TEST(FtpClientResponsiveness, SilentServerCanBeLeftWithDisconnect) {
     EXPECT_EQ(client.state(), FtpClient::State::Disconnected);
   }
 }
+
+TEST(FtpClientPaths, RelativePathsStartAtTheLoginFolder) {
+  SftpServer sftp(kLayout);
+  ASSERT_TRUE(sftp.isRunning()) << sftp.error().toStdString();
+  FtpServer ftp(FtpServer::Mode::Plain, kLayout);
+  ASSERT_TRUE(ftp.isRunning()) << ftp.error().toStdString();
+  const struct {
+    const Server& server;
+    FtpClient::Protocol protocol;
+  } cases[] = {{sftp, FtpClient::Protocol::Sftp}, {ftp, FtpClient::Protocol::Ftp}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol == FtpClient::Protocol::Sftp ? "SFTP" : "FTP");
+    ASSERT_TRUE(writeFile(c.server.path("out/ACK/a.txt"), "a"));
+    Session s(c.server, c.protocol);
+    ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
+    // Leave the server in another folder first.
+    ASSERT_TRUE(s.client.listDir(c.server.remote("/out/ACK")));
+    const QString local = freshDir("outgoing") + "REL.837";
+    ASSERT_TRUE(writeFile(local, "claim"));
+    ASSERT_TRUE(s.client.putFile(local, "./IN")) << s.client.lastError().toStdString();
+    EXPECT_EQ(readAll(c.server.path("IN/REL.837")), QByteArray("claim"));
+    ASSERT_TRUE(s.client.listDir("out/ACK"));
+    ASSERT_NE(findItem(s.client.dirItems(), "a.txt"), nullptr);
+    const QString incoming = freshDir("incoming");
+    ASSERT_TRUE(s.client.getFile(incoming, "out/ACK/a.txt")) << s.client.lastError().toStdString();
+    EXPECT_EQ(readAll(incoming + "a.txt"), QByteArray("a"));
+    ASSERT_TRUE(s.client.renameFile("./IN/REL.837", "IN/REL.dat")) << s.client.lastError().toStdString();
+    ASSERT_TRUE(s.client.deleteFile("out/ACK/a.txt")) << s.client.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(c.server.path("IN/REL.dat")));
+    EXPECT_FALSE(QFile::exists(c.server.path("out/ACK/a.txt")));
+  }
+}
