@@ -319,20 +319,42 @@ TEST(FtpClientSftp, UnsafeRemoteNamesNeverBecomeLocalPaths) {
   EXPECT_TRUE(QFile::exists(server.path("out/ACK/..\\..\\evil.txt")));
 }
 
-TEST(FtpClientSftp, FailedDownloadKeepsAnEarlierLocalFile) {
-  SftpServer server(kLayout);
-  ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-  Session s(server, FtpClient::Protocol::Sftp);
-  ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
-  const QString incoming = freshDir("incoming");
-  ASSERT_TRUE(writeFile(incoming + "GONE.TXT", "earlier copy"));
-  EXPECT_FALSE(s.client.getFile(incoming, server.remote("/out/ACK/GONE.TXT")));
-  EXPECT_TRUE(s.client.lastError().contains("not found")) << s.client.lastError().toStdString();
-  EXPECT_EQ(readAll(incoming + "GONE.TXT"), QByteArray("earlier copy"));
-  EXPECT_EQ(entriesOf(incoming), QStringList{"GONE.TXT"});
-  // The connection survives a failed operation.
-  EXPECT_EQ(s.client.state(), FtpClient::State::Connected);
-  EXPECT_TRUE(s.client.listDir(server.remote("/IN")));
+TEST(FtpClientFailures, FailedTransfersSayWhyAndKeepTheConnection) {
+  SftpServer sftp(kLayout);
+  ASSERT_TRUE(sftp.isRunning()) << sftp.error().toStdString();
+  FtpServer ftp(FtpServer::Mode::Plain, kLayout);
+  ASSERT_TRUE(ftp.isRunning()) << ftp.error().toStdString();
+  const struct {
+    const Server& server;
+    FtpClient::Protocol protocol;
+  } cases[] = {{sftp, FtpClient::Protocol::Sftp}, {ftp, FtpClient::Protocol::Ftp}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol == FtpClient::Protocol::Sftp ? "SFTP" : "FTP");
+    Session s(c.server, c.protocol);
+    ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
+
+    // A download that fails leaves an earlier local file of that name alone.
+    const QString incoming = freshDir("incoming");
+    ASSERT_TRUE(writeFile(incoming + "GONE.TXT", "earlier copy"));
+    EXPECT_FALSE(s.client.getFile(incoming, c.server.remote("/out/ACK/GONE.TXT")));
+    EXPECT_TRUE(s.client.lastError().contains("GONE.TXT")) << s.client.lastError().toStdString();
+    EXPECT_EQ(readAll(incoming + "GONE.TXT"), QByteArray("earlier copy"));
+    EXPECT_EQ(entriesOf(incoming), QStringList{"GONE.TXT"});
+
+    // An upload into a folder the server does not have.
+    const QString local = freshDir("outgoing") + "CLAIMS.837";
+    ASSERT_TRUE(writeFile(local, "ISA*"));
+    EXPECT_FALSE(s.client.putFile(local, c.server.remote("/NOPE")));
+    EXPECT_NE(s.client.lastErrorCode(), 0);
+    EXPECT_TRUE(s.client.lastError().contains("/NOPE")) << s.client.lastError().toStdString();
+    EXPECT_FALSE(s.client.deleteFile(c.server.remote("/IN/none.txt")));
+    EXPECT_TRUE(s.client.lastError().contains("none.txt")) << s.client.lastError().toStdString();
+    EXPECT_EQ(s.doneCodes.count(0), 1) << "each failure is reported as done with its code";
+
+    // The connection is still there for the next step.
+    EXPECT_EQ(s.client.state(), FtpClient::State::Connected);
+    EXPECT_TRUE(s.client.putFile(local, c.server.remote("/IN"))) << s.client.lastError().toStdString();
+  }
 }
 
 TEST(FtpClientFtp, PlainFtpRoundTripPassiveAndActive) {
