@@ -3,3 +3,6 @@
 TfrmFtp::TfrmFtp(QWidget* parent) : QDialog(parent) {
   setObjectName("frmFtp");
 }
+
+void TfrmFtp::DecryptFileListGPG(const QString& /*TargetFolder*/, const QString& /*Passphrase*/, bool /*KeepExisting*/,
+                                 QStringList& /*Files*/) {}
