@@ -370,6 +370,15 @@ TEST(FtpClientFtp, PlainFtpRoundTripPassiveAndActive) {
   }
 }
 
+TEST(FtpClientFtp, ServerWithoutMlsdIsListedWithList) {
+  FtpServer server(FtpServer::Mode::Plain, kLayout, FtpServer::Listing::ListOnly);
+  ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+  Session s(server, FtpClient::Protocol::Ftp);
+  roundTrip(server, s);
+  EXPECT_FALSE(s.commands.contains("MLSD"));
+  EXPECT_TRUE(s.commands.contains("LIST")) << s.logText().toStdString();
+}
+
 TEST(FtpClientFtp, ExplicitAndImplicitFtpsRoundTrip) {
   for (auto mode : {FtpServer::Mode::ExplicitTls, FtpServer::Mode::ImplicitTls}) {
     const bool isExplicit = mode == FtpServer::Mode::ExplicitTls;

@@ -2,7 +2,7 @@
 """FTP / FTPS server for the transfer tests (pyftpdlib).
 
     ftp-server.py --root DIR --user NAME --mode ftp|explicit|implicit
-                  [--cert PEM --key PEM] [--port N]
+                  [--cert PEM --key PEM] [--port N] [--no-mlsd]
     password in the environment variable FTP_TEST_PASSWORD
 
 Listens on 127.0.0.1 (port 0 picks a free one) and prints "PORT <n>" on stdout
@@ -61,6 +61,8 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--no-mlsd", action="store_true",
+                        help="behave like an older server that only has LIST")
     args = parser.parse_args()
     password = os.environ.get("FTP_TEST_PASSWORD")
     if not password:
@@ -88,6 +90,8 @@ def main():
         if args.mode == "explicit":
             handler.tls_control_required = True
             handler.tls_data_required = True
+    if args.no_mlsd:
+        handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k not in ("MLSD", "MLST")}
     handler.authorizer = authorizer
     handler.banner = "Sablecrest test server ready."
     # A wrong password must fail at once; pyftpdlib waits 3 s by default.

@@ -179,7 +179,7 @@ bool SftpServer::restartWithNewHostKey() {
 
 // ---------------------------------------------------------------- FTP / FTPS
 
-FtpServer::FtpServer(Mode mode, const QStringList& folders) : m_mode(mode) {
+FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing) : m_mode(mode) {
   m_work = uniqueWorkFolder(QStringLiteral("ftp"));
   m_root = m_work + QStringLiteral("root/");
   QDir().mkpath(m_root);
@@ -187,6 +187,7 @@ FtpServer::FtpServer(Mode mode, const QStringList& folders) : m_mode(mode) {
 
   QStringList arguments = {TestEnv::sourceDir() + QStringLiteral("tests/servers/ftp-server.py"),
                            QStringLiteral("--root"), m_root, QStringLiteral("--user"), m_user};
+  if (listing == Listing::ListOnly) arguments << QStringLiteral("--no-mlsd");
   if (mode == Mode::Plain) {
     arguments << QStringLiteral("--mode") << QStringLiteral("ftp");
   } else {

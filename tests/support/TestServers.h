@@ -79,7 +79,8 @@ class SftpServer : public Server {
 class FtpServer : public Server {
  public:
   enum class Mode { Plain, ExplicitTls, ImplicitTls };
-  explicit FtpServer(Mode mode, const QStringList& folders = {});
+  enum class Listing { Mlsd, ListOnly };  // ListOnly: an older server without MLSD
+  explicit FtpServer(Mode mode, const QStringList& folders = {}, Listing listing = Listing::Mlsd);
 
  private:
   Mode m_mode;
