@@ -1,5 +1,346 @@
 #include "inbox/TfrmPostTransmit.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "inbox/ReportIntake.h"
+#include "platform/Dialogs.h"
+#include "platform/FileFiling.h"
+#include "platform/Folders.h"
+#include "remittance/Tfrm835View.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/TfrmProgress.h"
+#include "shell/TfrmSetup.h"
+#include "shell/WindowRegistry.h"
+#include "shell/X12FileHelpers.h"
+#include "transfer/TfrmFTPSetup.h"
+#include "transfer/TfrmFtp.h"
+
+using namespace ReportIntake;
+
+TfrmPostTransmit::IntakeFaultHook TfrmPostTransmit::intakeFaultHook = nullptr;
+
+namespace {
+
+// Kinds that are not recorded in the index: remittances and eligibility
+// files have their own places, and encrypted files wait to be decrypted.
+bool notIndexed(const QString& ext) {
+  static const QStringList kinds = {"835", "270", "271", "PGP", "GPG", "ASC"};
+  return kinds.contains(ext);
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+  return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+QString archiveFolder() { return Folders::withSlash(receiverSettings().EDIReportsDirectory) + QStringLiteral("Archive/"); }
+
+void fault(TfrmPostTransmit::IntakeStep step, const QString& name) {
+  if (TfrmPostTransmit::intakeFaultHook) TfrmPostTransmit::intakeFaultHook(step, name);
+}
+
+}  // namespace
+
 TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPostTransmit");
+  setWindowTitle("Post Transmit");
+  model_ = new QStandardItemModel(this);
+  cxGrid1DBTableView1 = new QTableView(this);
+  cxGrid1DBTableView1->setObjectName("cxGrid1DBTableView1");
+  cxGrid1DBTableView1->setModel(model_);
+  cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(cxGrid1DBTableView1);
+  resize(800, 500);
+}
+
+TfrmPostTransmit::~TfrmPostTransmit() = default;
+
+void TfrmPostTransmit::PrepareAfterSettings() {
+  const ReceiverSettings& rs = receiverSettings();
+  if (rs.PartnerMissing || rs.EDIReportsDirectory.isEmpty()) return;
+  connPostTransmit.setFolder(Folders::withSlash(rs.EDIReportsDirectory));
+  connPostTransmitArchive.setFolder(archiveFolder());
+  connRepRoot = rs.SharedProductDirectory;
+  try {
+    SetupDB();
+  } catch (const std::exception& e) {
+    Dialogs::showMessage(QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmPostTransmit::SetupDB() {
+  // The archive table follows the live one at the next start, as older
+  // versions did; archiving never runs before a live index exists.
+  if (connPostTransmit.tableExists() && !connPostTransmitArchive.tableExists()) connPostTransmitArchive.create();
+  connPostTransmitArchive.close();
+  if (!connPostTransmit.tableExists()) connPostTransmit.create();
+  connPostTransmit.close();
+}
+
+void TfrmPostTransmit::UpgradeIndex() {
+  if (!connPostTransmit.hasTracked()) connPostTransmit.upgrade();
+}
+
+QString TfrmPostTransmit::eraExportFromSetup() const {
+  if (!win().frmSetup) return QString();
+  const auto* edit = win().frmSetup->findChild<QLineEdit*>(QStringLiteral("edtERAExport"));
+  return edit ? edit->text().trimmed() : QString();
+}
+
+ReportIndex& TfrmPostTransmit::intakeIndex() {
+  // New files always go into the live index, whose folder receives them,
+  // whichever index the window shows.
+  const QString reports = Folders::withSlash(receiverSettings().EDIReportsDirectory);
+  if (sameFolder(connPostTransmit.folder(), reports)) return connPostTransmit;
+  liveIndex_.setFolder(reports);
+  return liveIndex_;
+}
+
+void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unused*/) {
+  const ReceiverSettings& rs = receiverSettings();
+  EraExportDir = NormalizeFolder(eraExportFromSetup());
+
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return;
+  QString source = info.filePath();
+  const QString folder = info.path();
+  // The system files the report under its upper-cased name; the file in the
+  // folder it came from keeps its own.
+  QString name = info.fileName().toUpper();
+  if (const QString problem = FileNameProblem(name); !problem.isEmpty())
+    throw IntakeError(QStringLiteral("The file %1 cannot be taken in: %2.").arg(QDir::toNativeSeparators(source), problem));
+
+  QString ext = GetFileExt3(name);
+  if (ext.isEmpty() && name.startsWith(QLatin1String("EPS"))) ext = QStringLiteral("EPS");
+  if (ext == QLatin1String("ZIP")) return;
+
+  QDateTime remembered;
+  bool interchange = false;
+  // TMHP's 27S status files begin like an interchange but are read as reports.
+  if (!(rs.PartnerCode == QLatin1String("TMHP") && ext == QLatin1String("27S"))) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+      throw IntakeError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+    const QByteArray head = in.read(3);
+    in.close();
+    if (head.isEmpty())
+      throw IntakeError(QStringLiteral("The file %1 is empty; there is no first line to read.").arg(QDir::toNativeSeparators(source)));
+    if (head == "ISA") {
+      interchange = true;
+      remembered = FileFiling::FileModified(source);
+      QStringList lines;
+      try {
+        NormalizeX12FileShort(source);
+        lines = FileFiling::SplitLines(FileFiling::ReadFileText(source));
+      } catch (const X12FileError& e) {
+        FileFiling::SetFileModified(source, remembered);
+        throw IntakeError(QString::fromStdString(e.what()));
+      } catch (const FileFiling::FileFilingError& e) {
+        FileFiling::SetFileModified(source, remembered);
+        throw IntakeError(e.message());
+      }
+      FileFiling::SetFileModified(source, remembered);
+
+      const X12Kind kind = ClassifyInterchange(lines);
+      if (!kind.ext.isEmpty()) ext = kind.ext;
+      if (kind.is835) hand835ToIndex(source, name, kind.element, kind.component, kind.terminator);
+      if (kind.is270) setAsideEligibility(source, name, false);
+      if (kind.is271) setAsideEligibility(source, name, true);
+    }
+  }
+
+  if (name.startsWith(QLatin1String("ERROR."))) {
+    // A name renamed once keeps its ".ERR": a file left behind by a failed
+    // filing must not grow another suffix at every import.
+    if (!name.endsWith(QLatin1String(".ERR"))) {
+      name += QStringLiteral(".ERR");
+      const QString renamed = QDir(folder).filePath(name);
+      if (QFileInfo::exists(source) && !FileFiling::sameFile(source, renamed))
+        std::rename(QFile::encodeName(source).constData(), QFile::encodeName(renamed).constData());
+      source = renamed;
+      if (interchange) FileFiling::SetFileModified(source, remembered);
+    }
+    ext = QStringLiteral("ERR");
+  }
+
+  if (notIndexed(ext)) return;
+
+  ReportRow row;
+  row.FileName = name;
+  row.EXT = ext;
+  row.Type = TypeForExt(ext);
+  row.Printed = printed;
+  row.Processed = ProcessedForPartner(rs.PartnerCode, row.Type);
+  row.Applied = false;
+  row.Amount = QStringLiteral("0");
+  fileReport(source, row);
+}
+
+void TfrmPostTransmit::hand835ToIndex(const QString& source, const QString& name, char e, char c, char t) {
+  const ReceiverSettings& rs = receiverSettings();
+  if (!EraExportDir.isEmpty()) {
+    try {
+      FileFiling::CopyInto(source, EraExportDir, name);
+    } catch (const FileFiling::FileFilingError&) {
+      // The export copy is a convenience for other software; the 835 itself
+      // still goes to the index.
+    }
+  }
+  if (!win().frm835View) throw IntakeError(QStringLiteral("The 835 index is not available."));
+  win().frm835View->AddFile(QFileInfo(source).dir().filePath(name), Folders::withSlash(rs.EDIReportsDirectory) + "835/", e,
+                            c, t);
+}
+
+void TfrmPostTransmit::setAsideEligibility(const QString& source, const QString& name, bool createFolder) {
+  const QString other = Folders::withSlash(receiverSettings().WorkingDirectory) + QStringLiteral("Other/");
+  if (createFolder) QDir().mkpath(other);
+  if (!QFileInfo(other).isDir()) return;  // a 270 waits until the folder exists
+  try {
+    FileFiling::MoveInto(source, other, name);
+  } catch (const FileFiling::FileFilingError&) {
+    // Stays in place and is tried again at the next import.
+  }
+}
+
+void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& recorded) {
+  if (!QFileInfo::exists(source)) return;
+  const QString reports = Folders::withSlash(receiverSettings().EDIReportsDirectory);
+  // Row and file are one unit: the copy is staged beside its target, the row
+  // replaced in a transaction, and only then the copy renamed into place; a
+  // failure anywhere leaves the earlier row and file as they were and the
+  // file where it came from, to be taken in at the next import.
+  try {
+    ReportIndex& index = intakeIndex();
+    ReportRow row = recorded;
+    row.Date = index.dateValue(FileFiling::FileModified(source));
+    FileFiling::StagedCopy copy(source, reports, row.FileName);
+    fault(IntakeStep::CopyStaged, row.FileName);
+    index.replaceRow(row, [&] {
+      fault(IntakeStep::RowReplaced, row.FileName);
+      copy.place();
+    });
+    copy.finish();
+    if (!FileFiling::sameFile(source, copy.target())) QFile::remove(source);
+  } catch (const std::exception&) {
+    // Silent by design: the file is offered again by the next import.
+  }
+}
+
+void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
+  TfrmProgress* progress = win().frmProgress;
+  auto closeAndShow = [&](const QString& message) {
+    if (progress) progress->close();
+    RefreshGrid();
+    Dialogs::showMessage(message);
+  };
+  try {
+    if (decrypt) IsEncryptedLst(files);
+    if (progress) {
+      progress->gCurrent->setRange(0, int(files.size()));
+      progress->gCurrent->setValue(0);
+      progress->show();
+    }
+    for (const QString& file : files) {
+      if (progress) {
+        progress->show();
+        progress->raise();
+      }
+      try {
+        AddFile(file, printed);
+      } catch (const std::exception& e) {
+        closeAndShow(QString::fromStdString(e.what()));
+      }
+      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
+      QCoreApplication::processEvents();
+    }
+    if (progress) progress->close();
+    RefreshGrid();
+  } catch (const std::exception& e) {
+    closeAndShow(QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFolder) {
+  connPostTransmit.setFolder(Folders::withSlash(indexFolder));
+  TfrmProgress* progress = win().frmProgress;
+  if (progress) progress->Label1->setText(QStringLiteral("Importing Reports."));
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+    QStringList files;
+    for (const QString& name : ListFiles(folder)) files << QDir(folder).filePath(name);
+    if (!files.isEmpty()) AddFiles(files, false, true);
+  }
+  connPostTransmit.close();
+  if (progress) progress->Label1->setText(QStringLiteral("____"));
+}
+
+void TfrmPostTransmit::IsEncryptedLst(QStringList& files) {
+  if (!win().frmFtp) return;
+  QString passphrase;
+  if (win().frmFTPSetup)
+    if (const auto* edtP = win().frmFTPSetup->findChild<QLineEdit*>(QStringLiteral("edtP"))) passphrase = edtP->text();
+  win().frmFtp->DecryptFileListGPG(receiverSettings().WorkingDirectory, passphrase, true, files);
+}
+
+void TfrmPostTransmit::ViewReports(const QString& reportsFolder, const QString& eraExportFolder) {
+  if (isVisible()) close();
+  const ReceiverSettings& rs = receiverSettings();
+  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
+  connPostTransmitArchive.setFolder(archiveFolder());
+  EraExportDir = NormalizeFolder(eraExportFolder);
+  if (rs.SubmitterID.isEmpty()) {
+    Dialogs::showMessage(QStringLiteral("Submitter ID was not properly identified."));
+    close();
+    return;
+  }
+  try {
+    UpgradeIndex();
+  } catch (const std::exception& e) {
+    Dialogs::showMessage(QString::fromStdString(e.what()));
+  }
+  ImportNew(rs.WorkingDirectory, rs.EDIReportsDirectory);
+  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
+  RefreshGrid();
+  ShowModal();
+  connPostTransmit.close();
+}
+
+void TfrmPostTransmit::RefreshGrid() {
+  model_->clear();
+  model_->setHorizontalHeaderLabels({"Date", "Printed", "Processed", "FileName", "Type", "EXT"});
+  if (connPostTransmit.folder().isEmpty()) return;
+  QList<ReportRow> rows;
+  try {
+    if (!connPostTransmit.tableExists()) return;
+    rows = connPostTransmit.qryReportsx();
+  } catch (const std::exception&) {
+    return;  // an index that cannot be read shows empty
+  }
+  for (const ReportRow& r : rows) {
+    QList<QStandardItem*> items;
+    items << new QStandardItem(r.Date) << new QStandardItem(r.Printed ? "True" : "False")
+          << new QStandardItem(r.Processed ? "True" : "False") << new QStandardItem(r.FileName)
+          << new QStandardItem(QString::number(r.Type)) << new QStandardItem(r.EXT);
+    model_->appendRow(items);
+  }
+  if (model_->rowCount() > 0) cxGrid1DBTableView1->selectRow(model_->rowCount() - 1);
+}
+
+int TfrmPostTransmit::ShowModal() {
+  if (Dialogs::isScripted()) {
+    Dialogs::log(QStringLiteral("SHOW %1").arg(windowTitle()));
+    return QDialog::Rejected;
+  }
+  return exec();
 }

@@ -1,6 +1,163 @@
 #include "remittance/Tfrm835View.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include "platform/Database.h"
+#include "platform/FileFiling.h"
+#include "platform/Folders.h"
+#include "remittance/EobIndex.h"
+#include "shell/ReceiverSettings.h"
+
+namespace {
+
+constexpr int kSqliteConstraint = 19;
+constexpr int kMaxFileName = 200;
+
+QStringList eobColumns() {
+  return {"Applied",          "Printed",       "Recorded",      "Archived",       "PaymentDate",
+          "PaymentAmount",    "MedisoftInsuranceCode", "PayerName", "PayeeName",   "Check_EFT_Number",
+          "PayerID",          "PayerSecondID", "PayeeID",       "PayeeSecondID",  "PaymentMethod",
+          "Credit_Debit",     "InterchangeControl", "TransactionSetControl", "FileName", "DepositID",
+          "BPR10",            "BPR11",         "TRN03",         "TRN04"};
+}
+
+QString insertStatement() {
+  QStringList cols, marks;
+  int i = 0;
+  for (const QString& c : eobColumns()) {
+    cols << Database::quoted(c);
+    marks << QStringLiteral(":c%1").arg(i++);
+  }
+  return QStringLiteral("INSERT INTO \"EOBS\" (%1) VALUES (%2)").arg(cols.join(", "), marks.join(", "));
+}
+
+QVariantMap insertParams(const QVariantMap& row) {
+  QVariantMap p;
+  int i = 0;
+  for (const QString& c : eobColumns()) p.insert(QStringLiteral("c%1").arg(i++), row.value(c));
+  return p;
+}
+
+// The identity of a check; a set without ISA13 or ST02 is matched on the
+// missing value too.
+const QString kExistsStatement = QStringLiteral(
+    R"(SELECT 1 FROM "EOBS" WHERE "FileName" = :f
+  AND ("InterchangeControl" = :ic OR ("InterchangeControl" IS NULL AND :icnull = 1))
+  AND ("TransactionSetControl" = :st OR ("TransactionSetControl" IS NULL AND :stnull = 1)))");
+
+QVariantMap existsParams(const QVariantMap& row) {
+  const QVariant ic = row.value(QStringLiteral("InterchangeControl"));
+  const QVariant st = row.value(QStringLiteral("TransactionSetControl"));
+  return {{"f", row.value(QStringLiteral("FileName"))},
+          {"ic", ic.isNull() ? QVariant(QString()) : ic},
+          {"icnull", int(ic.isNull())},
+          {"st", st.isNull() ? QVariant(QString()) : st},
+          {"stnull", int(st.isNull())}};
+}
+
+QString fileNameProblem(const QString& name) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('\\')) return QStringLiteral("it is no file name");
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return QStringLiteral("its name holds a control character");
+  if (name.size() > kMaxFileName) return QStringLiteral("its name is longer than %1 characters").arg(kMaxFileName);
+  return QString();
+}
+
+}  // namespace
+
 Tfrm835View::Tfrm835View(QWidget* parent) : QDialog(parent) {
   setObjectName("frm835View");
   setWindowTitle("835 Viewer");
 }
+
+Tfrm835View::~Tfrm835View() = default;
+
+void Tfrm835View::FormCreate() {
+  const ReceiverSettings& rs = receiverSettings();
+  if (rs.EDIReportsDirectory.isEmpty()) return;
+  conn835Folder = Folders::withSlash(rs.EDIReportsDirectory) + QStringLiteral("835/");
+  conn835.reset();
+  conn835 = Database::openFolder(conn835Folder);  // creates the folder with its parents
+  EobIndex::ensureTable(*conn835);
+  conn835.reset();
+  CreateMappingTables();
+  CopyERASupport();
+}
+
+void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char ElementSeparator,
+                          char /*ComponentSeparator*/, char SegmentTerminator) {
+  conn835.reset();
+  const QString name = QFileInfo(FileName).fileName();
+  const QString source = FileFiling::FindFileNoCase(FileName);
+  if (source.isEmpty())
+    throw EobIndexError(QStringLiteral("The 835 file %1 could not be found.").arg(QDir::toNativeSeparators(FileName)));
+  if (const QString problem = fileNameProblem(name); !problem.isEmpty())
+    throw EobIndexError(QStringLiteral("The 835 file %1 cannot be indexed: %2.").arg(QDir::toNativeSeparators(FileName), problem));
+
+  conn835Folder = Folders::withSlash(Folder);
+  QList<QVariantMap> already;
+  try {
+    conn835 = Database::openFolder(conn835Folder);
+    Database& db = *conn835;
+    EobIndex::ensureTable(db);
+    UpgradeMappingTables();
+
+    QStringList lines;
+    try {
+      lines = FileFiling::SplitLines(FileFiling::ReadFileText(source));
+    } catch (const FileFiling::FileFilingError& e) {
+      throw EobIndexError(e.message());
+    }
+    const QList<QVariantMap> sets = EobIndex::ReadTransactionSets(lines, name, ElementSeparator, SegmentTerminator);
+
+    // The sets of one file are indexed together: a failure leaves none of
+    // them behind, and the file stays to be taken in again.
+    Transaction unit(db);
+    QSqlQuery exists = db.prepare(kExistsStatement);
+    QSqlQuery insert = db.prepare(insertStatement());
+    for (const QVariantMap& set : sets) {
+      db.run(exists, existsParams(set), EobIndex::kTable);
+      const bool known = exists.next();
+      exists.finish();
+      if (known) {
+        already << set;
+        continue;
+      }
+      try {
+        db.run(insert, insertParams(set), EobIndex::kTable);
+      } catch (const DbError& e) {
+        if (e.nativeCode() != kSqliteConstraint) throw;
+        already << set;
+      }
+    }
+    unit.commit();
+
+    try {
+      FileFiling::MoveInto(source, conn835Folder, name);
+    } catch (const FileFiling::FileFilingError& e) {
+      throw EobIndexError(QStringLiteral("The 835 file %1 was indexed but could not be moved into %2: %3")
+                              .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(conn835Folder), e.message()));
+    }
+  } catch (...) {
+    conn835.reset();
+    throw;
+  }
+  conn835.reset();
+
+  if (!already.isEmpty()) {
+    QStringList which;
+    for (const QVariantMap& set : already) which << EobIndex::describeSet(set);
+    throw EobIndexError(QStringLiteral("These checks were indexed before and were not added again:\n%1")
+                            .arg(which.join(QLatin1Char('\n'))));
+  }
+}
+
+// The ERA mapping tables and the code tables belong to their own features;
+// until they are built, creating the viewer makes only the 835 index.
+void Tfrm835View::CreateMappingTables() {}
+
+void Tfrm835View::UpgradeMappingTables() {}
+
+void Tfrm835View::CopyERASupport() {}

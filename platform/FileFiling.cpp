@@ -1,0 +1,249 @@
+#include "platform/FileFiling.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace FileFiling {
+
+namespace {
+
+// Temporary copies carry this prefix, so that a listing can tell them from
+// the files they will become.
+constexpr const char* kTempPrefix = ".sablecrest-";
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void fail(const QString& what, const QString& path) {
+  throw FileFilingError(QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), errnoText()));
+}
+
+}  // namespace
+
+bool sameFile(const QString& a, const QString& b) {
+  struct stat sa {}, sb {};
+  if (::stat(native(a).constData(), &sa) != 0 || ::stat(native(b).constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// A unique empty file in folder, created exclusively; returns its path and fd.
+int makeTemp(const QString& folder, QString* path) {
+  QByteArray templ = native(QDir(folder).filePath(QString::fromLatin1(kTempPrefix) + QStringLiteral("XXXXXX")));
+  const int fd = ::mkstemp(templ.data());
+  if (fd < 0) fail(QStringLiteral("Cannot create a file in"), folder);
+  *path = QFile::decodeName(templ);
+  return fd;
+}
+
+void syncFolder(const QString& folder) {
+  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Copies the bytes of source into fd, flushes them to disk and gives the copy
+// the source's times, as a file copy on the desktop keeps them.
+void copyContent(const QString& source, int outFd, const QString& tempPath) {
+  const int in = ::open(native(source).constData(), O_RDONLY);
+  if (in < 0) fail(QStringLiteral("Cannot read"), source);
+  struct stat st {};
+  ::fstat(in, &st);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(in);
+      errno = saved;
+      fail(QStringLiteral("Cannot read"), source);
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(outFd, buffer + done, size_t(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        fail(QStringLiteral("Cannot write"), tempPath);
+      }
+      done += put;
+    }
+  }
+  ::close(in);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(outFd, times);
+  // The temporary file starts private; the copy gets the usual file mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(outFd, 0666 & ~mask);
+  if (::fsync(outFd) != 0) fail(QStringLiteral("Cannot write"), tempPath);
+}
+
+void removeTwins(const QString& folder, const QString& name, const QString& keepAlso) {
+  DIR* dir = ::opendir(native(folder).constData());
+  if (!dir) return;
+  QStringList twins;
+  while (dirent* entry = ::readdir(dir)) {
+    const QString other = QFile::decodeName(entry->d_name);
+    if (other.size() != name.size() || other == name) continue;
+    if (other.compare(name, Qt::CaseInsensitive) == 0) twins << QDir(folder).filePath(other);
+  }
+  ::closedir(dir);
+  for (const QString& twin : twins)
+    if (keepAlso.isEmpty() || !sameFile(twin, keepAlso)) QFile::remove(twin);
+}
+
+}  // namespace
+
+bool isTemporaryName(const QString& name) { return name.startsWith(QLatin1String(kTempPrefix)); }
+
+QStringList SplitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    lines << text.mid(start, i - start);
+    if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  if (start < n) lines << text.mid(start);
+  return lines;
+}
+
+QString ReadFileText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw FileFilingError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw FileFilingError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+  return QString::fromLatin1(bytes);
+}
+
+QString FindFileNoCase(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isFile()) return path;
+  const QString folder = info.path();
+  const QString name = info.fileName();
+  DIR* dir = ::opendir(native(folder).constData());
+  if (!dir) return QString();
+  QString found;
+  while (dirent* entry = ::readdir(dir)) {
+    const QString other = QFile::decodeName(entry->d_name);
+    if (other.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo(QDir(folder).filePath(other)).isFile()) {
+      found = QDir(folder).filePath(other);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+QDateTime FileModified(const QString& path) { return QFileInfo(path).lastModified(); }
+
+bool SetFileModified(const QString& path, const QDateTime& time) {
+  QFile f(path);
+  if (!time.isValid() || !f.open(QIODevice::ReadOnly)) return false;
+  return f.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+StagedCopy::StagedCopy(const QString& source, const QString& folder, const QString& name)
+    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)) {
+  if (!QFileInfo(folder).isDir()) {
+    errno = ENOENT;
+    fail(QStringLiteral("Cannot copy into"), folder);
+  }
+  const int fd = makeTemp(folder, &temp_);
+  try {
+    copyContent(source, fd, temp_);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(native(temp_).constData());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    ::unlink(native(temp_).constData());
+    fail(QStringLiteral("Cannot write"), temp_);
+  }
+}
+
+StagedCopy::~StagedCopy() {
+  if (state_ == State::Staged) ::unlink(native(temp_).constData());
+  else if (state_ == State::Placed) undo();
+}
+
+void StagedCopy::place() {
+  if (state_ != State::Staged) return;
+  if (QFileInfo::exists(target_)) {
+    const int fd = makeTemp(folder_, &aside_);
+    ::close(fd);
+    if (::rename(native(target_).constData(), native(aside_).constData()) != 0) {
+      const int saved = errno;
+      ::unlink(native(aside_).constData());
+      aside_.clear();
+      errno = saved;
+      fail(QStringLiteral("Cannot replace"), target_);
+    }
+  }
+  if (::rename(native(temp_).constData(), native(target_).constData()) != 0) {
+    const int saved = errno;
+    if (!aside_.isEmpty()) ::rename(native(aside_).constData(), native(target_).constData());
+    aside_.clear();
+    errno = saved;
+    fail(QStringLiteral("Cannot replace"), target_);
+  }
+  state_ = State::Placed;
+}
+
+void StagedCopy::undo() {
+  if (state_ == State::Staged) {
+    ::unlink(native(temp_).constData());
+  } else if (state_ == State::Placed) {
+    if (!aside_.isEmpty())
+      ::rename(native(aside_).constData(), native(target_).constData());
+    else
+      ::unlink(native(target_).constData());
+  }
+  state_ = State::Done;
+}
+
+void StagedCopy::finish() {
+  if (state_ != State::Placed) return;
+  if (!aside_.isEmpty()) ::unlink(native(aside_).constData());
+  removeTwins(folder_, QFileInfo(target_).fileName(), source_);
+  syncFolder(folder_);
+  state_ = State::Done;
+}
+
+void CopyInto(const QString& source, const QString& folder, const QString& name) {
+  const QString target = QDir(folder).filePath(name);
+  if (sameFile(source, target) && QFileInfo(source).fileName() == name) return;
+  StagedCopy copy(source, folder, name);
+  copy.place();
+  copy.finish();
+}
+
+void MoveInto(const QString& source, const QString& folder, const QString& name) {
+  const QString target = QDir(folder).filePath(name);
+  if (sameFile(source, target) && QFileInfo(source).fileName() == name) return;
+  CopyInto(source, folder, name);
+  if (!sameFile(source, target)) QFile::remove(source);
+}
+
+}  // namespace FileFiling

@@ -1,0 +1,79 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// Filing files into folders the way a desktop copy does (the copy keeps the
+// file's times), made safe against a crash or a full disk halfway: a copy is
+// written beside its target under a temporary name, flushed to disk and only
+// then renamed over the target, so the target is always either the old file
+// or the whole new one, and a source is deleted only once its copy is durable.
+// Where a system compares file names upper-cased, a file of the same name in
+// another letter case is found, and replaced rather than twinned.
+namespace FileFiling {
+
+// A copy, rename or read that failed, naming the file and the reason.
+class FileFilingError : public std::runtime_error {
+ public:
+  explicit FileFilingError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// Temporary copies carry a name of their own, so that listings can skip them.
+bool isTemporaryName(const QString& name);
+
+// The lines of a text as a classic string list reads them: CR, LF or CR LF end
+// a line; a last line without a break counts, a trailing break adds none.
+QStringList SplitLines(const QString& text);
+// The file's bytes as Latin-1 text; throws FileFilingError when it cannot be read.
+QString ReadFileText(const QString& path);
+
+// The path of an existing file whose name matches the path's name without
+// regard to case (the exact name first); empty when there is none.
+QString FindFileNoCase(const QString& path);
+// Whether two paths name the same existing file.
+bool sameFile(const QString& a, const QString& b);
+
+QDateTime FileModified(const QString& path);
+// Sets the file's modification time; false when it could not be set.
+bool SetFileModified(const QString& path, const QDateTime& time);
+
+// Files a copy of source into folder under name; files whose names differ from
+// name only in letter case are removed afterwards, the source excepted. Throws
+// FileFilingError when it fails; the target is then as it was. A source that
+// already is the target is left alone.
+void CopyInto(const QString& source, const QString& folder, const QString& name);
+// CopyInto, then deletes the source once its copy is in place.
+void MoveInto(const QString& source, const QString& folder, const QString& name);
+
+// The steps of CopyInto for callers that do more work between copying and
+// renaming: stage a temporary copy, then place it, then finish (or undo).
+class StagedCopy {
+ public:
+  StagedCopy(const QString& source, const QString& folder, const QString& name);  // throws FileFilingError
+  ~StagedCopy();  // undoes what was not finished
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+
+  // Renames the copy over the target, keeping the file it replaces aside
+  // until finish() or undo().
+  void place();
+  // Puts back the file the copy replaced (or removes the copy when there was
+  // none); before place() it discards the temporary copy.
+  void undo();
+  // Drops the replaced file, removes twins of other letter case and makes the
+  // folder's entries durable.
+  void finish();
+  QString target() const { return target_; }
+
+ private:
+  enum class State { Staged, Placed, Done };
+  QString source_, folder_, target_, temp_, aside_;
+  State state_ = State::Staged;
+};
+
+}  // namespace FileFiling

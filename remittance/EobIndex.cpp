@@ -1,0 +1,246 @@
+#include "remittance/EobIndex.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <optional>
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Money.h"
+#include "shell/X12FileHelpers.h"
+
+namespace EobIndex {
+
+namespace {
+
+struct Column {
+  const char* name;
+  const char* type;
+  int width;  // characters of a text column, 0 for the others
+};
+
+// Table order of the columns.
+const Column kColumns[] = {
+    {"Applied", "INTEGER", 0},
+    {"Printed", "INTEGER", 0},
+    {"Recorded", "INTEGER", 0},
+    {"Archived", "INTEGER", 0},
+    {"PaymentDate", "DATE", 0},
+    {"PaymentAmount", "INTEGER", 0},
+    {"MedisoftInsuranceCode", "VARCHAR(10)", 10},
+    {"PayerName", "VARCHAR(60)", 60},
+    {"PayeeName", "VARCHAR(60)", 60},
+    {"Check_EFT_Number", "VARCHAR(60)", 60},
+    {"PayerID", "VARCHAR(80)", 80},
+    {"PayerSecondID", "VARCHAR(80)", 80},
+    {"PayeeID", "VARCHAR(80)", 80},
+    {"PayeeSecondID", "VARCHAR(80)", 80},
+    {"PaymentMethod", "VARCHAR(3)", 3},
+    {"Credit_Debit", "VARCHAR(1)", 1},
+    {"InterchangeControl", "VARCHAR(15)", 15},
+    {"TransactionSetControl", "VARCHAR(15)", 15},
+    {"FileName", "VARCHAR(200)", 200},
+    {"DepositID", "INTEGER", 0},
+    {"ID", "INTEGER PRIMARY KEY AUTOINCREMENT", 0},
+    {"BPR10", "VARCHAR(10)", 10},
+    {"BPR11", "VARCHAR(9)", 9},
+    {"TRN03", "VARCHAR(10)", 10},
+    {"TRN04", "VARCHAR(30)", 30},
+};
+
+struct IndexDef {
+  const char* name;
+  const char* columns;
+  bool unique;
+};
+
+const IndexDef kIndexes[] = {
+    {"IDXFILENAME", R"("FileName", "InterchangeControl", "TransactionSetControl")", true},
+    {"IDXPAYER", R"("PayerName", "PaymentDate")", false},
+    {"IDXNUMBER", R"("Check_EFT_Number")", false},
+    {"IDXPRINTED", R"("Printed")", false},
+    {"IDXAPPLIED", R"("Applied")", false},
+    {"IDXRECORDED", R"("Recorded")", false},
+    {"IDXPAYEENAME", R"("PayeeName")", false},
+    {"IDXPAYERNAME", R"("PayerName")", false},
+    {"IDXDATE", R"("PaymentDate", "PayerName")", false},
+};
+
+int widthOf(const QString& column) {
+  for (const Column& c : kColumns)
+    if (column == QLatin1String(c.name)) return c.width;
+  return 0;
+}
+
+// The width declared for a text column ("CHAR(30)" gives 30), 0 when none.
+int declaredWidth(const QString& type) {
+  static const QRegularExpression width(QStringLiteral(R"(\((\d+)\))"));
+  const QRegularExpressionMatch m = width.match(type);
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QStringList tableStatements() {
+  QStringList defs;
+  for (const Column& c : kColumns) defs << QStringLiteral("  \"%1\" %2").arg(QLatin1String(c.name), QLatin1String(c.type));
+  return {QStringLiteral("CREATE TABLE \"EOBS\" (\n%1\n)").arg(defs.join(QStringLiteral(",\n")))};
+}
+
+QStringList indexStatements() {
+  QStringList out;
+  for (const IndexDef& i : kIndexes)
+    out << QStringLiteral("CREATE %1INDEX \"%2\" ON \"EOBS\" (%3)")
+               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.columns));
+  return out;
+}
+
+QString script(const QStringList& statements) { return statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n"); }
+
+// Declared types of the table's columns, by name.
+QVariantMap columnTypes(Database& db) {
+  QVariantMap out;
+  for (const QVariantMap& col : db.rows(QStringLiteral(R"(PRAGMA table_info("EOBS"))")))
+    out.insert(col.value(QStringLiteral("name")).toString(), col.value(QStringLiteral("type")));
+  return out;
+}
+
+bool narrower(const QVariantMap& types, const char* column, int width) {
+  const auto it = types.constFind(QLatin1String(column));
+  if (it == types.constEnd()) return false;
+  const int declared = declaredWidth(it->toString());
+  return declared > 0 && declared < width;
+}
+
+// Widens text columns by building the table anew beside the old one and
+// copying the rows over, keying each by its old ID; the table's counter
+// carries on from where the old one stood, so no ID is ever used twice.
+void rebuildWider(Database& db, const QStringList& oldColumns) {
+  const QString old = QStringLiteral("EOBS_before_upgrade");
+  for (const QVariantMap& idx :
+       db.rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = 'index' AND \"tbl_name\" = :t "
+                              "AND \"sql\" IS NOT NULL"),
+               {{"t", QStringLiteral("EOBS")}}))
+    db.exec(QStringLiteral("DROP INDEX %1").arg(Database::quoted(idx.value(QStringLiteral("name")).toString())));
+  const QVariant counter =
+      db.scalar(QStringLiteral("SELECT \"seq\" FROM \"sqlite_sequence\" WHERE \"name\" = :t"), {{"t", QStringLiteral("EOBS")}});
+  db.exec(QStringLiteral("ALTER TABLE \"EOBS\" RENAME TO %1").arg(Database::quoted(old)));
+  for (const QString& s : tableStatements() + indexStatements()) db.exec(s, {}, kTable);
+  QStringList shared;
+  for (const Column& c : kColumns)
+    if (oldColumns.contains(QLatin1String(c.name), Qt::CaseInsensitive)) shared << Database::quoted(QLatin1String(c.name));
+  db.exec(QStringLiteral("INSERT INTO \"EOBS\" (%1) SELECT %1 FROM %2").arg(shared.join(QStringLiteral(", ")), Database::quoted(old)),
+          {}, kTable);
+  db.exec(QStringLiteral("DROP TABLE %1").arg(Database::quoted(old)));
+  if (counter.isValid() && !counter.isNull()) {
+    const qint64 seq = counter.toLongLong();
+    db.exec(QStringLiteral("DELETE FROM \"sqlite_sequence\" WHERE \"name\" = :t"), {{"t", QStringLiteral("EOBS")}});
+    const QVariant top = db.scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"EOBS\""));
+    db.exec(QStringLiteral("INSERT INTO \"sqlite_sequence\" (\"name\", \"seq\") VALUES (:t, :s)"),
+            {{"t", QStringLiteral("EOBS")}, {"s", qMax(seq, top.isNull() ? qint64(0) : top.toLongLong())}});
+  }
+}
+
+QVariant cut(const QString& column, const QString& value) {
+  const int width = widthOf(column);
+  return width > 0 && value.size() > width ? value.left(width) : value;
+}
+
+// CCYYMMDD as a date; invalid when it is none.
+QDate paymentDate(const QString& text) {
+  if (text.size() < 8) return QDate();
+  bool y = false, m = false, d = false;
+  const QDate date(text.mid(0, 4).toInt(&y), text.mid(4, 2).toInt(&m), text.mid(6, 2).toInt(&d));
+  return y && m && d ? date : QDate();
+}
+
+}  // namespace
+
+QString mkERAEOB() { return script(tableStatements() + indexStatements()); }
+
+QString qryIndexEOBs() { return script(indexStatements()); }
+
+void ensureTable(Database& db) {
+  Transaction unit(db);
+  db.ensureTable(kTable, mkERAEOB(), {{QStringLiteral("Archived"), QStringLiteral("INTEGER"), 0}});
+  const QVariantMap types = columnTypes(db);
+  if (narrower(types, "Check_EFT_Number", 60) || narrower(types, "TransactionSetControl", 15))
+    rebuildWider(db, types.keys());
+  unit.commit();
+}
+
+QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& fileName, char elementSeparator,
+                                       char segmentTerminator) {
+  QList<QVariantMap> sets;
+  QVariantMap row;
+  bool inSet = false;
+  QString interchange;
+  bool haveInterchange = false;
+  const QChar e = QLatin1Char(elementSeparator);
+  auto put = [&row](const char* column, const QString& value) {
+    row.insert(QLatin1String(column), cut(QLatin1String(column), value));
+  };
+
+  for (QString line : lines) {
+    if (segmentTerminator != 0) line.remove(QLatin1Char(segmentTerminator));
+    const QStringList el = SplitOnChar(line, e);
+    auto at = [&el](int i) { return i < el.size() ? el.at(i) : QString(); };
+    const QString& id = el.first();
+
+    if (id == QLatin1String("ISA")) {
+      interchange = at(13);
+      haveInterchange = el.size() > 13;
+    }
+    if (id == QLatin1String("ST")) {
+      row.clear();
+      inSet = true;
+      row.insert(QStringLiteral("Printed"), 0);
+      row.insert(QStringLiteral("Applied"), 0);
+      row.insert(QStringLiteral("Recorded"), 0);
+      row.insert(QStringLiteral("Archived"), 0);
+      row.insert(QStringLiteral("DepositID"), 0);
+      put("FileName", fileName);
+      if (haveInterchange) put("InterchangeControl", interchange);
+      if (el.size() > 2) put("TransactionSetControl", at(2));
+    }
+    if (!inSet) continue;  // what stands outside a set is reset by the next ST
+    if (id == QLatin1String("BPR")) {
+      const std::optional<Money> amount = Money::tryParse(at(2));
+      row.insert(QStringLiteral("PaymentAmount"), qlonglong(amount ? amount->raw() : 0));
+      if (el.size() > 3) put("Credit_Debit", at(3));
+      if (el.size() > 4) put("PaymentMethod", at(4));
+      const QDate paid = paymentDate(at(16));
+      row.insert(QStringLiteral("PaymentDate"), (paid.isValid() ? paid : Clock::today()).toString(Qt::ISODate));
+      if (el.size() > 10) put("BPR10", at(10));
+      if (el.size() > 11) put("BPR11", at(11));
+    }
+    if (id == QLatin1String("TRN")) {
+      if (el.size() > 2) put("Check_EFT_Number", at(2));
+      if (el.size() > 3) put("TRN03", at(3));
+      if (el.size() > 4) put("TRN04", at(4));
+    }
+    if (id == QLatin1String("N1") && at(1) == QLatin1String("PR")) {
+      if (el.size() > 2) put("PayerName", at(2));
+      put("PayerID", at(4));
+    }
+    if (id == QLatin1String("REF") && at(1) == QLatin1String("2U") && el.size() > 2) put("PayerSecondID", at(2));
+    if (id == QLatin1String("N1") && at(1) == QLatin1String("PE")) {
+      if (el.size() > 2) put("PayeeName", at(2));
+      put("PayeeID", at(4));
+    }
+    if (id == QLatin1String("REF") && at(1) == QLatin1String("TJ") && el.size() > 2) put("PayeeSecondID", at(2));
+    if (id == QLatin1String("SE")) {
+      put("MedisoftInsuranceCode", QString());
+      sets << row;
+      row.clear();
+      inSet = false;
+    }
+  }
+  return sets;
+}
+
+QString describeSet(const QVariantMap& row) {
+  return QStringLiteral("file %1, interchange %2, transaction set %3")
+      .arg(row.value(QStringLiteral("FileName")).toString(), row.value(QStringLiteral("InterchangeControl")).toString(),
+           row.value(QStringLiteral("TransactionSetControl")).toString());
+}
+
+}  // namespace EobIndex

@@ -1,0 +1,50 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <stdexcept>
+
+class Database;
+
+// An 835 file that could not be indexed, or sets of it that were indexed
+// already; the message names the file and the sets.
+class EobIndexError : public std::runtime_error {
+ public:
+  explicit EobIndexError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// The 835 index "EOBS" in the index folder's database: one row per 835
+// transaction set (ST..SE), that is per check or electronic funds transfer.
+// A row is identified by FileName, InterchangeControl and
+// TransactionSetControl (unique index IDXFILENAME); its ID names the check's
+// working folder. Flags are INTEGER 0/1; PaymentAmount holds the Money count
+// of ten-thousandths; PaymentDate is 'YYYY-MM-DD'.
+namespace EobIndex {
+
+inline constexpr const char* kTable = "EOBS";
+
+// The table with its nine indexes.
+QString mkERAEOB();
+// The nine CREATE INDEX statements alone, run to rebuild the indexes.
+QString qryIndexEOBs();
+
+// Creates the table when it is missing and upgrades an older one in place:
+// Archived added (false on every row), Check_EFT_Number widened to 60 and
+// TransactionSetControl to 15 characters. One transaction.
+void ensureTable(Database& db);
+
+// The rows of the transaction sets in the lines of an 835 (one segment a
+// line), column name to value, in file order. Text longer than its column is
+// stored cut to the column's width.
+QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& fileName, char elementSeparator,
+                                       char segmentTerminator);
+
+// "file X, interchange Y, transaction set Z" of a row, for messages.
+QString describeSet(const QVariantMap& row);
+
+}  // namespace EobIndex
