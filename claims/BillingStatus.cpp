@@ -1,5 +1,6 @@
 #include "claims/BillingStatus.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -10,8 +11,14 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "claims/Tfrm837Claims.h"
+#include "claims/TfrmReports.h"
+#include "claims/WorkTables.h"
 #include "platform/Money.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/TfrmPracticeManagement.h"
 #include "shell/TfrmProgress.h"
+#include "shell/WindowRegistry.h"
 
 namespace {
 
@@ -511,3 +518,47 @@ BillingStatusResult BillingStatus::SetBillStatus2() {
   run.report();
   return run.result;
 }
+
+namespace {
+
+// The claims dialog's write-back: the practice database of the gateway, the
+// receiver row it holds, the logged-in user, and the work tables through the
+// verification report's connection, closed again at the end.
+void writeBack(Tfrm837Claims& dialog, bool primary) {
+  WindowRegistry& w = win();
+  const ReceiverSettings& rs = receiverSettings();
+  if (!w.frmPracticeManagement) throw DbError(QStringLiteral("The practice database is not open."));
+  BillingStatusOptions options;
+  options.transmissionMode = w.frmPracticeManagement->qryEDIRec().value(QStringLiteral("Transmission Mode")).toString();
+  const auto* production = dialog.findChild<QCheckBox*>(QStringLiteral("cbProduction"));
+  options.assumeProduction = production && production->isChecked();
+  options.userCode = rs.UserCode;
+  options.progress = w.frmProgress;
+
+  std::unique_ptr<Database> own;
+  Database* work = nullptr;
+  if (w.frmReports) {
+    w.frmReports->connectWorkTables(rs.PracticeProductDirectory);
+    work = w.frmReports->connVorlandRep.get();
+  } else {
+    own = WorkTables::open(rs.PracticeProductDirectory);
+    work = own.get();
+  }
+  struct Close {
+    TfrmReports* reports;
+    ~Close() {
+      if (reports) reports->disconnectWorkTables();
+    }
+  } close{w.frmReports};
+  BillingStatus status(w.frmPracticeManagement->practiceDb(), *work, options);
+  if (primary)
+    status.SetBillStatus1();
+  else
+    status.SetBillStatus2();
+}
+
+}  // namespace
+
+void Tfrm837Claims::SetBillStatus1() { writeBack(*this, true); }
+
+void Tfrm837Claims::SetBillStatus2() { writeBack(*this, false); }

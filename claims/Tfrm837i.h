@@ -6,4 +6,6 @@ class Tfrm837i : public QObject {
   Q_OBJECT
  public:
   explicit Tfrm837i(QObject* parent = nullptr);
+  // The verification report of the last build in its preview (TfrmReports).
+  void PrintEMCInst();
 };

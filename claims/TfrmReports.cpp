@@ -1,13 +1,19 @@
 #include "claims/TfrmReports.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "claims/Tfrm837.h"
+#include "claims/Tfrm837i.h"
+#include "claims/Tfrm837p.h"
 #include "claims/VerificationReport.h"
 #include "claims/WorkTables.h"
 #include "platform/Database.h"
+#include "shell/ReceiverSettings.h"
 #include "shell/Vorland.h"
+#include "shell/WindowRegistry.h"
 
 TfrmReports::TfrmReports(QWidget* parent) : QDialog(parent) {
   setObjectName("frmReports");
@@ -60,4 +66,19 @@ bool TfrmReports::PreviewVerification(const QString& folder, bool printerPrompt)
   ReportPreviewOptions options;
   options.printerPrompt = printerPrompt;
   return document.preview(options);
+}
+
+// The builders' report entry points: both builds write the same work tables
+// in the practice's product folder.
+void Tfrm837p::PrintEMCProf() {
+  TfrmReports* reports = win().frmReports;
+  if (!reports) return;
+  const bool printerPrompt = win().frm837 && win().frm837->cbPrinterPrompt->isChecked();
+  reports->PreviewVerification(receiverSettings().DataDirectory + QStringLiteral("Sablecrest/"), printerPrompt);
+}
+
+void Tfrm837i::PrintEMCInst() {
+  TfrmReports* reports = win().frmReports;
+  if (!reports) return;
+  reports->PreviewVerification(receiverSettings().PracticeProductDirectory, false);
 }

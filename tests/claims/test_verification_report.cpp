@@ -2,15 +2,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
 
+#include "claims/Tfrm837.h"
+#include "claims/Tfrm837i.h"
+#include "claims/Tfrm837p.h"
 #include "claims/TfrmReports.h"
 #include "claims/VerificationReport.h"
 #include "claims/WorkTables.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Money.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -247,4 +253,43 @@ TEST(VerificationReport, PreviewShowsThePrinterPromptFirstOnlyWhenAskedAndDiscon
   reports.PreviewVerification(b.folder, false);
   EXPECT_EQ(dialogLog().count("PRINT EMC Verification => "), 1) << "no prompt the second time";
   EXPECT_TRUE(QFile::exists(QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).filePath("EMC Verification-2.pdf")));
+}
+
+TEST(VerificationReport, BuildersShowTheReportOfTheirPracticeWithTheClaimOptionsPrinterPrompt) {
+  Build b;
+  ReceiverSettings& rs = receiverSettings();
+  rs = ReceiverSettings();
+  rs.ReceiverCode = "EDI01";
+  rs.DataDirectory = TestEnv::makeDir("practice");
+  rs.PracticeProductDirectory = rs.DataDirectory + "Sablecrest/";
+  rs.PracticeReceiverSettingsFile = rs.DataDirectory + "EDI01.ini";
+  win().frmReports = new TfrmReports();
+  win().frm837 = new Tfrm837();
+  struct Cleanup {
+    ~Cleanup() {
+      delete win().frmReports;
+      delete win().frm837;
+      win().frmReports = nullptr;
+      win().frm837 = nullptr;
+    }
+  } cleanup;
+  // The interchange writer names the file it wrote.
+  win().frmReports->QRLabel1->setText("File Name:  CAP0314.837");
+  const QString dir = qEnvironmentVariable("SABLECREST_PRINT_DIR");
+
+  script({"OK"});
+  win().frm837->cbPrinterPrompt->setChecked(true);
+  Tfrm837p().PrintEMCProf();
+  const QString first = QDir(dir).filePath("EMC Verification-1.pdf");
+  ASSERT_TRUE(QFile::exists(first)) << dialogLog().toStdString();
+  EXPECT_TRUE(dialogLog().contains("PRINT EMC Verification => OK"));
+  const QStringList lines = squeezedLines(pdfText(first));
+  EXPECT_TRUE(lines.join('\n').contains("File Name: CAP0314.837"));
+  EXPECT_TRUE(lines.contains("Total Claim Count: 4 Report Total: $1,450.00"));
+
+  // The institutional builder never asks for the printer.
+  Tfrm837i().PrintEMCInst();
+  EXPECT_TRUE(QFile::exists(QDir(dir).filePath("EMC Verification-2.pdf")));
+  EXPECT_EQ(dialogLog().count("PRINT EMC Verification => "), 1);
+  EXPECT_FALSE(win().frmReports->connVorlandRep);
 }
