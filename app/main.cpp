@@ -1,14 +1,12 @@
 #include <QApplication>
 
-#include "shell/TfrmMain.h"
 #include "shell/WindowRegistry.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Sablecrest");
-  createAllWindows();
-  win().frmMain->show();
-  const int rc = app.exec();
+  const StartupOutcome startup = runStartup(app.arguments().mid(1));
+  const int rc = startup.ended ? startup.exitCode : app.exec();
   destroyAllWindows();
   return rc;
 }

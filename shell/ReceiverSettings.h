@@ -3,26 +3,35 @@
 
 // Values filled at start-up from the receiver record, the practice options, the
 // registry store and the login, kept for the life of the process. Folders end
-// with '/'. Filled by the practice link (TfrmPracticeManagement); read by all.
+// with '/' and keep the case they were given. Filled by the practice link
+// (TfrmPracticeManagement) and the main window's start-up timer; read by all.
 struct ReceiverSettings {
+  // Longest value of a short text (codes, partner word, password, address);
+  // a longer value is cut to it.
+  static constexpr int kShortText = 255;
+  static constexpr const char* kBlankSubmitterID = "BLANKSUBMITTERID";
+
   // From the receiver's MWECR row and the practice options.
-  QString PartnerCode;          // "Extra 1"
+  QString PartnerCode;          // "Extra 1"; "CLAIMMD" for an AVAILITY receiver on the CLAIMMD host
   QString ReceiverCode;
   QString SubmitterID;          // "Submitter ID 1"; "BLANKSUBMITTERID" when empty
-  QString SubmitterPassword;
-  QString FTPAddress;
-  QString TransmissionMode;
-  QString ReceiverFilePath;
-  QString AvailityCustomerID;   // "Extra 4" for AVAILITY
-  QString UniquePracticeID;
-  QString DataVersion;
-  QString UserCode;             // logged-in user's code; empty without login
-  QString ApplicationSenderCode;
+  QString SubmitterPassword;    // "Submitter Password 1"
+  QString FTPAddress;           // "FTPAddress"
+  QString TransmissionMode;     // "Transmission Mode"
+  QString ReceiverFilePath;     // "FilePath"
+  QString AvailityCustomerID;   // "Extra 4" for AVAILITY; the inbox may replace it
+  QString UniquePracticeID;     // "Extra 5" for the configured CAREVU and AVAILITY submitters
+  QString DataVersion;          // MWOPT "Data Version Number", as a whole number
+  QString UserCode;             // logged-in user's code, upper case; empty without login
+  QString ApplicationSenderCode;  // configured GS02 sender code for AVAILITY; empty unless configured
+  // Set when the receiver has no partner word, and also when the practice
+  // link could not finish (an error, a refused value): it ends every start-up
+  // wait, and the program stays in its initializing state.
   bool PartnerMissing = false;
 
   // Working paths.
-  QString RootDataPath;
-  QString DataDirectory;
+  QString RootDataPath;             // "Root Data Path", with '/'
+  QString DataDirectory;            // the practice's data folder, with '/'
   QString DataPath;                 // DataDirectory + "MWDDF.ADD"
   QString WorkingDirectory;         // <AppData>Sablecrest/<PartnerCode>_<SubmitterID>/
   QString UserProductDirectory;     // <AppData>Sablecrest/
@@ -37,8 +46,16 @@ struct ReceiverSettings {
   QString PracticeReceiverSettingsFile; // <DataDirectory><ReceiverCode>.ini
   QString InboxSettingsFile;            // <UserProductDirectory><PartnerCode>_<SubmitterID>_<major>.ini
 
-  // ";Active;Production;" holds the transmission mode.
+  // Production when ";" + TransmissionMode + ";" occurs in ";Active;Production;"
+  // (with case); every other mode, the empty one included, is test.
   bool isProduction() const;
+
+  // PartnerCode + "_" + SubmitterID: the name of the receiver's folders and files.
+  QString receiverFolderName() const;
+  // Forms the settings-file names from the paths known so far; a file whose
+  // folder is not known yet stays empty. versionText is the program's file
+  // version (its first character names the inbox settings).
+  void formSettingsFiles(const QString& versionText);
 };
 
 // The one instance of the process.

@@ -1,9 +1,90 @@
 #pragma once
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
 
-// TfrmPracticeManagement: filled in by its own feature work.
+class Database;
+
+// The practice link: never shown. At start-up it finds the practice and its
+// EDI receiver (command line, registry store, or the receiver picker), opens
+// the practice database, reads the practice options and the receiver's MWECR
+// row and fills the receiver settings. For the rest of the process it is the
+// gateway to the practice database: other windows run their practice
+// statements on practiceDb() and read the receiver row from it.
 class TfrmPracticeManagement : public QObject {
   Q_OBJECT
  public:
   explicit TfrmPracticeManagement(QObject* parent = nullptr);
+  ~TfrmPracticeManagement() override;
+
+  enum class LinkResult {
+    Linked,      // receiver settings filled, partner known
+    NoPartner,   // the receiver has no partner word: PartnerMissing is set
+    Stopped,     // an error or a refused value was shown; PartnerMissing is set
+    EndProgram,  // no practice or no receiver: the message was shown, the program ends
+  };
+
+  // The practice link, run once while the window is created. parameters are
+  // the command-line parameters without the program; programPath is the
+  // running program's full path (its "SBCRElig" test).
+  LinkResult FormCreate(const QStringList& parameters, const QString& programPath);
+  LinkResult FormCreate(const QStringList& parameters);  // with the running program's path
+  // Opens the practice database and fills the receiver settings.
+  LinkResult FinishCreation();
+  // For partner AVAILITY: writes the clearinghouse's published interchange
+  // and application identifiers into the receiver's row where they differ,
+  // then reads the row again.
+  void VerifyAvailitySetup();
+  // "Extra 4" (the Availity customer ID) and "Extra 5" (the unique practice
+  // ID) of a receiver row. Database errors are thrown as DbError.
+  void UpdtAVCID(const QString& receiverCode, const QString& value);
+  void UpdtUPracID2(const QString& receiverCode, const QString& value);
+
+  // connMedisoftPM: the practice database at DataPath, open from the practice
+  // link to the end of the process. Throws DbError while it is not open.
+  Database& practiceDb();
+  bool isPracticeOpen() const;
+  // connPostTransmit: the own tables of EDIReportsDirectory (the rejection
+  // work table lies there), opened when first used. Throws DbError while the
+  // reports folder is not known.
+  Database& postTransmitDb();
+
+  // qryEDIRec: the receiver's MWECR row as read at start-up (after the
+  // Availity corrections); empty values when the code has no row.
+  const QVariantMap& qryEDIRec() const { return receiverRow_; }
+  // One field of that row as text; throws DbError for a field MWECR lacks.
+  QString receiverField(const QString& field) const;
+  // Runs qryEDIRec again for ReceiverCode.
+  void reopenReceiverRow();
+
+  // The rejection processing's claim map; empty when the window is created.
+  QStringList ClaimMap;
+
+  // Rules of the receiver settings, exposed for the windows and tests that apply them.
+  // "Extra 1", or "CLAIMMD" for an AVAILITY receiver whose FTP address,
+  // upper-cased, contains the CLAIMMD domain.
+  static QString PartnerFromRecord(const QString& extra1, const QString& ftpAddress, const QString& claimMdDomain);
+  // "Extra 5" for a CAREVU or AVAILITY receiver whose ";"-framed submitter ID
+  // is in that partner's configured list; otherwise empty.
+  static QString UniquePracticeIDFor(const QString& partnerCode, const QString& submitterID, const QString& extra5,
+                                     const QString& careVuSubmitters, const QString& availitySubmitters);
+  // The message for a receiver value that cannot be part of a folder or file
+  // name (a path separator, "." or ".."); empty when the value is fine.
+  static QString RefusedNameMessage(const QString& field, const QString& value);
+  // Whether the program's path makes it the eligibility program, which takes
+  // its receiver from parameter 1 and never writes the registry store.
+  static bool IsEligibilityProgram(const QString& programPath);
+
+ private:
+  LinkResult stop(const QString& message);
+  void openReceiverRow();
+
+  std::unique_ptr<Database> connMedisoftPM;
+  std::unique_ptr<Database> connPostTransmit;
+  QString postTransmitFolder_;
+  QVariantMap receiverRow_;
+  QStringList receiverFields_;
 };

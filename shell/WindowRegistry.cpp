@@ -1,5 +1,8 @@
 #include "shell/WindowRegistry.h"
 
+#include <QTimer>
+
+#include "platform/Folders.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
 #include "shell/TfrmSrchReceiver.h"
@@ -34,23 +37,49 @@ WindowRegistry& win() {
   return registry;
 }
 
-void createAllWindows() {
+namespace {
+
+// What start-up does between the creation of two windows.
+struct StartupSteps {
+  QStringList parameters;
+  QString programPath;
+  bool run = false;
+};
+
+// The report inbox and the connection setup need the working paths while
+// they are created; the main window's timer forms them, so this is where a
+// tick of it falls. Without a partner, or with the timer off (a renamed
+// program), they are created without them, as their waits would end.
+void settleWorkingPaths() {
+  TfrmMain* main = win().frmMain;
+  if (!main || TfrmMain::WorkingPathsKnown()) return;
+  if (main->MedisoftTimer->isActive()) main->MedisoftTimerTimer();
+}
+
+StartupOutcome createWindows(const StartupSteps& steps) {
   WindowRegistry& r = win();
-  if (r.frmMain) return;
+  if (r.frmMain) return {};
   r.frmMain = new TfrmMain();
+  if (steps.run && !r.frmMain->FormCreate(steps.programPath)) return {true, 1};
   r.frmSplash = new TfrmSplash();
   r.frmSrchReceiver = new TfrmSrchReceiver();
   r.frmLogin = new TfrmLogin();
   r.frmPracticeManagement = new TfrmPracticeManagement();
+  if (steps.run &&
+      r.frmPracticeManagement->FormCreate(steps.parameters, steps.programPath) ==
+          TfrmPracticeManagement::LinkResult::EndProgram)
+    return {true, 1};
   r.frm837Claims = new Tfrm837Claims();
   r.frm837 = new Tfrm837();
   r.frm837p = new Tfrm837p();
   r.frm837i = new Tfrm837i();
+  if (steps.run) settleWorkingPaths();
   r.frmPostTransmit = new TfrmPostTransmit();
   r.frmSetup = new TfrmSetup();
   r.frmProgress = new TfrmProgress();
   r.frmOutput = new TfrmOutput();
   r.updateChecker = new UpdateChecker();
+  if (steps.run) settleWorkingPaths();
   r.frmFTPSetup = new TfrmFTPSetup();
   r.frmFtp = new TfrmFtp();
   r.frmVendorCH = new TfrmVendorCH();
@@ -65,7 +94,17 @@ void createAllWindows() {
   r.frm835Adjs = new Tfrm835Adjs();
   r.frmRemitInfo = new TfrmRemitInfo();
   r.frmICDVerChoice = new TfrmICDVerChoice();
+  if (steps.run) r.frmMain->LogState();
+  return {};
 }
+
+}  // namespace
+
+StartupOutcome runStartup(const QStringList& parameters, const QString& programPath) {
+  return createWindows({parameters, programPath.isEmpty() ? Folders::programFile() : programPath, true});
+}
+
+void createAllWindows() { createWindows({}); }
 
 void destroyAllWindows() {
   WindowRegistry& r = win();
