@@ -10,6 +10,8 @@ void loadProgramSettings();
 // failed (the program then ends). Login feature; shell/LoginStep.cpp.
 bool runLoginStep();
 
-// The automatic update check of the ready phase (update feature; shell/UpdateCheckHook.cpp).
-// Until that feature lands it does nothing and never touches the network.
+// The automatic update check of the ready phase (update feature; shell/UpdateCheckHook.cpp),
+// run only while the setup's cbAutoupdate is checked. An exception it throws is
+// shown and start-up goes on to enable the commands. Until that feature lands
+// it does nothing and never touches the network.
 void runAutomaticUpdateCheck();
