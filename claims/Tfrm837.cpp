@@ -16,6 +16,7 @@
 #include "shell/WindowRegistry.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TagSettings.h"
+#include "shell/Vorland.h"
 
 namespace {
 
@@ -67,10 +68,12 @@ void keepUpperCase(QLineEdit* e) {
   });
 }
 
-// WIRE: the practice link's gateway and configured submitter lists.
-Database* practiceDatabase() { return nullptr; }
-QString availityPracticeIDSubmitters() { return QString(); }
-QString careVuPracticeIDSubmitters() { return QString(); }
+// The practice link's database; null while it is not open.
+Database* practiceDatabase() {
+  TfrmPracticeManagement* link = win().frmPracticeManagement;
+  return link && link->isPracticeOpen() ? &link->practiceDb() : nullptr;
+}
+
 void writeUniquePracticeID(Database& db, const QString& receiverCode, const QString& value) {
   db.exec(R"(UPDATE "MWECR" SET "Extra 5" = :value WHERE "Code" = :cod)", {{":value", value}, {":cod", receiverCode}},
           QStringLiteral("MWECR"));
@@ -238,8 +241,8 @@ Tfrm837::Tfrm837(QWidget* parent) : QDialog(parent) {
 
 bool Tfrm837::UsesUniquePracticeID(const QString& partnerCode, const QString& submitterID) {
   const QString id = ";" + submitterID + ";";
-  return (partnerCode == QLatin1String("AVAILITY") && availityPracticeIDSubmitters().contains(id)) ||
-         (partnerCode == QLatin1String("CAREVU") && careVuPracticeIDSubmitters().contains(id));
+  return (partnerCode == QLatin1String("AVAILITY") && Vorland::AvailityPracticeIDSubmitters().contains(id)) ||
+         (partnerCode == QLatin1String("CAREVU") && Vorland::CareVuPracticeIDSubmitters().contains(id));
 }
 
 void Tfrm837::LoadOptions() {

@@ -31,6 +31,7 @@
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/UpdateChecker.h"
+#include "shell/Vorland.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/WindowRegistry.h"
 
@@ -78,9 +79,10 @@ QWidget* row(QWidget* a, QWidget* b) {
   return w;
 }
 
-// The practice database of the practice link; null until it is open.
+// The practice link's database; null while it is not open.
 Database* practiceDatabase() {
-  return nullptr;  // WIRE: win().frmPracticeManagement->practiceDb()
+  TfrmPracticeManagement* link = win().frmPracticeManagement;
+  return link && link->isPracticeOpen() ? &link->practiceDb() : nullptr;
 }
 
 bool receiverSettingsKnown() {
@@ -93,13 +95,6 @@ bool programEnding = false;
 
 void showDbError(const DbError& e) {
   Dialogs::message(e.message(), {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Error);
-}
-
-int digitCount(const QString& text) {
-  int n = 0;
-  for (QChar c : text)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ++n;
-  return n;
 }
 
 // Whether folder holds a file of that name in any letter case: the updater is
@@ -312,7 +307,6 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, [this] { SelectFolder(edt270Export); });
   connect(Button3, &QPushButton::clicked, this, [this] { SelectFolder(edtAttachments); });
   connect(cbUseSecurity, &QCheckBox::toggled, this, &TfrmSetup::cbUseSecurityToggled);
-  connect(cbUse80, &QCheckBox::toggled, this, [this](bool on) { updatePort_ = on ? 80 : 8080; });
   connect(cbUseVersion5, &QCheckBox::toggled, this, &TfrmSetup::cbUseVersion5Toggled);
   connect(edtLogmein123, &QLineEdit::returnPressed, this, &TfrmSetup::Logmeinsupport);
   connect(Button6, &QPushButton::clicked, this, &TfrmSetup::Button6Click);
@@ -453,12 +447,12 @@ void TfrmSetup::Button6Click() {
 // Remote support.
 
 QUrl TfrmSetup::RemoteSupportUrl() {
-  return QUrl(RegistryStore::readString(kRemoteSupportKey, kRemoteSupportValue, kRemoteSupportDefault).trimmed());
+  return QUrl(RegistryStore::readString(Vorland::kProductKey, kRemoteSupportValue, kRemoteSupportDefault).trimmed());
 }
 
 void TfrmSetup::Logmeinsupport() {
   const QString pin = edtLogmein123->text();
-  if (digitCount(pin) != 6) {
+  if (Vorland::DigitsOnly(pin).size() != 6) {
     Dialogs::showMessage("Pin Code was not 6 digits.");
     return;
   }
@@ -580,3 +574,5 @@ void TfrmSetup::Button7Click() {
   }
   SetICDVersion(*db);
 }
+
+int TfrmSetup::UpdatePort() const { return Vorland::UpdatePort(cbUse80->isChecked()); }

@@ -110,7 +110,7 @@ class TfrmSetup : public QDialog {
   FileRunAction* RunFixPax;
 
   static constexpr const char* kSection = "frmSetup";
-  static constexpr const char* kRemoteSupportKey = "Software\\Sablecrest";
+  // The remote-support page: value "Remote Support Page" of Software\Sablecrest.
   static constexpr const char* kRemoteSupportValue = "Remote Support Page";
   static constexpr const char* kRemoteSupportDefault = "https://secure.logmeinrescue.com/Customer/Code.aspx";
   static constexpr const char* kOlderProgramFile = "QUENLO3.EXE";
@@ -136,7 +136,7 @@ class TfrmSetup : public QDialog {
   bool RestartRequired() const { return restartRequired_; }
 
   // The update port: 80 while "Use Port 80 when downloading updates" is on, else 8080.
-  int UpdatePort() const { return updatePort_; }
+  int UpdatePort() const;
 
   // "Select" buttons: choose a folder for the edit.
   void SelectFolder(QLineEdit* edit);
@@ -177,6 +177,5 @@ class TfrmSetup : public QDialog {
 
   bool securityAtShow_ = false;
   bool restartRequired_ = false;
-  int updatePort_ = 8080;
   QString openDialogFolder_;  // the folder picker's last starting folder
 };

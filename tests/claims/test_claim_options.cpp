@@ -12,7 +12,9 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/ReceiverSettings.h"
+#include "platform/RegistryStore.h"
 #include "shell/TagSettings.h"
+#include "shell/Vorland.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -209,4 +211,53 @@ TEST(ClaimOptions, SubmitterOutsideTheListsNeverSeesOrWritesTheUniquePracticeID)
   options.edtUniquePracID->setText("NEW1");
   ASSERT_TRUE(options.SaveOptions(&practice.db()));
   EXPECT_EQ(practice.db().scalar(R"(SELECT "Extra 5" FROM "MWECR" WHERE "Code" = 'EDI01')").toString(), "OLD1");
+}
+
+TEST(ClaimOptions, ListedSubmitterEditsTheUniquePracticeIDInTheReceiverRecord) {
+  RegistryStore::writeString(Vorland::kProductKey, "Availity Practice ID Submitters", ";OTHER;SUB1;");
+  RegistryStore::writeString(Vorland::kProductKey, "CareVu Practice ID Submitters", ";CV7;");
+  practiceReceiver("AVAILITY", "SUB1");
+  receiverSettings().UniquePracticeID = "AB12";
+  PracticeFixture practice(TestEnv::makeDir("db"));
+  practice.add("MWECR", {{"Code", "EDI01"}, {"Extra 5", "AB12"}});
+  practice.add("MWECR", {{"Code", "EDI02"}, {"Extra 5", "KEEP"}});
+  auto extra5 = [&](const char* code) {
+    return practice.db().scalar(R"(SELECT "Extra 5" FROM "MWECR" WHERE "Code" = :c)", {{":c", code}}).toString();
+  };
+
+  Tfrm837 options;
+  EXPECT_FALSE(options.edtUniquePracID->isHidden());
+  EXPECT_FALSE(options.lblUniquePracID->isHidden());
+  EXPECT_EQ(options.edtUniquePracID->text(), "AB12");
+  EXPECT_EQ(options.edtUniquePracID->maxLength(), 4);
+
+  options.edtUniquePracID->setText("CD34");
+  ASSERT_TRUE(options.SaveOptions(&practice.db()));
+  EXPECT_EQ(receiverSettings().UniquePracticeID, "CD34");
+  EXPECT_EQ(extra5("EDI01"), "CD34");
+  EXPECT_EQ(extra5("EDI02"), "KEEP");
+
+  // An empty ID is taken but never written over the record.
+  options.edtUniquePracID->clear();
+  ASSERT_TRUE(options.SaveOptions(&practice.db()));
+  EXPECT_EQ(receiverSettings().UniquePracticeID, "");
+  EXPECT_EQ(extra5("EDI01"), "CD34");
+
+  // The same submitter under another partner does not qualify; CAREVU uses its own list.
+  EXPECT_FALSE(Tfrm837::UsesUniquePracticeID("CAREVU", "SUB1"));
+  EXPECT_TRUE(Tfrm837::UsesUniquePracticeID("CAREVU", "CV7"));
+  EXPECT_FALSE(Tfrm837::UsesUniquePracticeID("AVAILITY", "sub1"));
+  EXPECT_FALSE(Tfrm837::UsesUniquePracticeID("AVAILITY", "UB1"));
+}
+
+TEST(ClaimOptions, FailedReceiverRecordUpdateShowsTheDatabaseError) {
+  RegistryStore::writeString(Vorland::kProductKey, "Availity Practice ID Submitters", ";SUB1;");
+  practiceReceiver("AVAILITY", "SUB1");
+  auto db = Database::openFolder(TestEnv::makeDir("no-tables"), "MWDDF.ADD");
+  Tfrm837 options;
+  options.edtUniquePracID->setText("EF56");
+  EXPECT_FALSE(options.SaveOptions(db.get()));
+  EXPECT_TRUE(dialogLog().contains("MWECR")) << dialogLog().toStdString();
+  EXPECT_FALSE(options.SaveOptions(nullptr));
+  EXPECT_TRUE(dialogLog().contains("The practice database is not open."));
 }

@@ -32,6 +32,7 @@
 #include "shell/StartupHooks.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmSetup.h"
+#include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
@@ -508,14 +509,14 @@ struct OutputInRegistry {
 
 TEST(Setup, RemoteSupportPageIsASettingWithTheServiceDefault) {
   EXPECT_EQ(TfrmSetup::RemoteSupportUrl(), QUrl("https://secure.logmeinrescue.com/Customer/Code.aspx"));
-  RegistryStore::writeString(TfrmSetup::kRemoteSupportKey, TfrmSetup::kRemoteSupportValue,
+  RegistryStore::writeString(Vorland::kProductKey, TfrmSetup::kRemoteSupportValue,
                              "https://support.example.test/Customer/Code.aspx");
   EXPECT_EQ(TfrmSetup::RemoteSupportUrl(), QUrl("https://support.example.test/Customer/Code.aspx"));
 }
 
 TEST(Setup, PinWithoutSixDigitsIsRefusedAndNothingIsPosted) {
   LoopbackHttp server;
-  RegistryStore::writeString(TfrmSetup::kRemoteSupportKey, TfrmSetup::kRemoteSupportValue,
+  RegistryStore::writeString(Vorland::kProductKey, TfrmSetup::kRemoteSupportValue,
                              QString("http://127.0.0.1:%1/Customer/Code.aspx").arg(server.port()));
   OutputInRegistry reg;
   TfrmSetup setup;
@@ -530,7 +531,7 @@ TEST(Setup, PinWithoutSixDigitsIsRefusedAndNothingIsPosted) {
 
 TEST(Setup, ValidPinIsPostedAsAFormToTheConfiguredPage) {
   LoopbackHttp server;
-  RegistryStore::writeString(TfrmSetup::kRemoteSupportKey, TfrmSetup::kRemoteSupportValue,
+  RegistryStore::writeString(Vorland::kProductKey, TfrmSetup::kRemoteSupportValue,
                              QString("http://127.0.0.1:%1/Customer/Code.aspx").arg(server.port()));
   OutputInRegistry reg;
   TfrmSetup setup;
@@ -563,7 +564,7 @@ TEST(Setup, UnreachableSupportPageIsReportedAndTheTextComesBack) {
     LoopbackHttp closed;
     port = closed.port();
   }
-  RegistryStore::writeString(TfrmSetup::kRemoteSupportKey, TfrmSetup::kRemoteSupportValue,
+  RegistryStore::writeString(Vorland::kProductKey, TfrmSetup::kRemoteSupportValue,
                              QString("http://127.0.0.1:%1/Customer/Code.aspx").arg(port));
   OutputInRegistry reg;
   TfrmSetup setup;
