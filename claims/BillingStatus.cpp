@@ -325,7 +325,7 @@ bool BillingStatus::isProduction(const QString& transmissionMode) {
 
 QList<QList<BilledClaim>> BillingStatus::claimsOfBuild(Database& workTables) {
   // The billing groups in the order the verification report lists them, each
-  // group's claims in the order they were written.
+  // group's claims by claim number.
   const QList<QVariantMap> groups = workTables.rows(
       R"(SELECT "ID" FROM "Providers" ORDER BY "EDIReceiver", "Provider", "Insurance", "Facility", "ID")");
   QList<QList<BilledClaim>> out;

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QDate>
-#include <QTextDocument>
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -64,15 +63,6 @@ QString units(const QVariant& value) {
     default:
       return value.toString();
   }
-}
-
-// The diagnosis memo may hold formatted text; the report prints its lines.
-QString diagnosisText(const QVariant& value) {
-  const QString memo = value.toString();
-  if (!Qt::mightBeRichText(memo)) return memo;
-  QTextDocument doc;
-  doc.setHtml(memo);
-  return doc.toPlainText();
 }
 
 bool saysNo(const ReportContext& c, const char* field) { return text(c, field) == QLatin1String("No"); }
@@ -168,11 +158,7 @@ std::unique_ptr<Report> makeVerificationReport(const VerificationData& data, con
   const double third = second + kLine;
   claim.label(0, third, QStringLiteral("Referring Provider:"));
   claim.computed(30, third, referringProvider);
-  claim.computed(0, third + kLine, [](const ReportContext& c) {
-         return QVariant(diagnosisText(c.row("Claims").value("DiagnosisCodes")));
-       })
-      .width(190)
-      .wrap();
+  claim.field(0, third + kLine, QStringLiteral("DiagnosisCodes")).width(190).wrap();
 
   // The charge lines of a claim and its total.
   ReportLevel& lines =

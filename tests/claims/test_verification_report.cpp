@@ -100,7 +100,7 @@ struct Build {
 
     claim(g1, 101, "SMIJO000", "Smith, Jo", QDate(1960, 5, 4), "Yes", "No");
     tables.UpdateClaim(101, {{"ReferringProvider", "REF1"}, {"ReferringProviderName", "Jones, Amy"},
-                             {"ReferringProviderNPI", "2222222227"}, {"DiagnosisCodes", "1: J01.90  2: R05.9"}});
+                             {"ReferringProviderNPI", "2222222227"}, {"DiagnosisCodes", "Claim Note: recheck\r1: J01.90  2: R05.9\r"}});
     charge(101, "99213", "80.00", Money::fromInt(1), "", "1:2", 1);
     charge(101, "87880", "25.50", Money::parse("2.5"), "QW", "1", 2);
     claim(g1, 102, "DOEJA000", "Doe, Jane", QDate(1975, 11, 30), "No", "Yes");
@@ -179,7 +179,10 @@ TEST(VerificationReport, PrintsEveryLevelWithItsCaptionsMasksAndTotals) {
   EXPECT_TRUE(lines.contains("SMIJO000-101 Smith, Jo DOB: 05/04/1960")) << all.toStdString();
   EXPECT_TRUE(lines.contains("Policy # POL101 Group # GRP101 Signature: Yes Assignment: No")) << all.toStdString();
   EXPECT_TRUE(lines.contains("Referring Provider: Jones, Amy(REF1) NPI: 2222222227")) << all.toStdString();
-  EXPECT_TRUE(lines.contains("1: J01.90 2: R05.9")) << all.toStdString();
+  // The diagnosis memo prints line by line.
+  const int note = int(lines.indexOf("Claim Note: recheck"));
+  ASSERT_GE(note, 0) << all.toStdString();
+  EXPECT_EQ(lines.value(note + 1), "1: J01.90 2: R05.9");
   // Without a referring provider the label stands alone.
   const int doe = int(lines.indexOf("DOEJA000-102 Doe, Jane DOB: 11/30/1975"));
   ASSERT_GE(doe, 0) << all.toStdString();
