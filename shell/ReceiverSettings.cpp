@@ -12,11 +12,14 @@ void ReceiverSettings::formSettingsFiles(const QString& versionText) {
   ReceiverSettingsFile = receiverKnown && !SharedProductDirectory.isEmpty()
                              ? SharedProductDirectory + name + QStringLiteral(".ini")
                              : QString();
-  UserSettingsFile =
-      receiverKnown && !UserProductDirectory.isEmpty() ? UserProductDirectory + name + QStringLiteral(".ini") : QString();
-  GlobalSettingsFile = SharedProductDirectory.isEmpty() ? QString() : SharedProductDirectory + QStringLiteral("SBCR.ini");
-  PracticeReceiverSettingsFile =
-      DataDirectory.isEmpty() || ReceiverCode.isEmpty() ? QString() : DataDirectory + ReceiverCode + QStringLiteral(".ini");
+  UserSettingsFile = receiverKnown && !UserProductDirectory.isEmpty()
+                         ? UserProductDirectory + name + QStringLiteral(".ini")
+                         : QString();
+  GlobalSettingsFile =
+      SharedProductDirectory.isEmpty() ? QString() : SharedProductDirectory + QStringLiteral("SBCR.ini");
+  PracticeReceiverSettingsFile = DataDirectory.isEmpty() || ReceiverCode.isEmpty()
+                                     ? QString()
+                                     : DataDirectory + ReceiverCode + QStringLiteral(".ini");
   InboxSettingsFile = receiverKnown && !UserProductDirectory.isEmpty()
                           ? UserProductDirectory + name + u'_' + versionText.left(1) + QStringLiteral(".ini")
                           : QString();

@@ -33,24 +33,28 @@ const QString kProductFolder = QStringLiteral("Sablecrest/");
 
 // The commands the ready phase enables, in its order.
 const char* const kReadyCommands[] = {
-    "OnlineHelp1",     "Clearinghouse1",   "Utility1",         "OpenSavedReport1",     "BackupReports2",
-    "FileMaintenace1", "Updates1",         "tbUpdates",        "ConnectionSetup",      "tbConnectionSetup",
-    "ClaimsSetup",     "tbClaimsSetup",    "SendClaims1",      "tbSendClaims",         "DownloadReports1",
-    "tbDownload",      "AboutSablecrest1", "PrimaryEOBs1",     "tbPrimaryEOB",         "ViewClaimResponses1",
-    "tbViewClaimResponses", "ViewERA8351", "tbViewERA835",     "ERA835Setup",          "tbERA835Setup",
-    "ProgramSetup",    "tbProgramSetup",
+    "OnlineHelp1",          "Clearinghouse1",   "Utility1",     "OpenSavedReport1", "BackupReports2",
+    "FileMaintenace1",      "Updates1",         "tbUpdates",    "ConnectionSetup",  "tbConnectionSetup",
+    "ClaimsSetup",          "tbClaimsSetup",    "SendClaims1",  "tbSendClaims",     "DownloadReports1",
+    "tbDownload",           "AboutSablecrest1", "PrimaryEOBs1", "tbPrimaryEOB",     "ViewClaimResponses1",
+    "tbViewClaimResponses", "ViewERA8351",      "tbViewERA835", "ERA835Setup",      "tbERA835Setup",
+    "ProgramSetup",         "tbProgramSetup",
 };
 
 // Every command of the window in menu order, then the tool bar's buttons.
 const char* const kAllCommands[] = {
-    "Updates1",       "BackupReports2",   "FileMaintenace1",  "Exit1",                "SendClaims1",
-    "PrimaryEOBs1",   "DownloadReports1", "ViewClaimResponses1", "ViewERA8351",       "OpenSavedReport1",
-    "ViewArchivedReports1", "ViewOutputwindow1", "ProgramSetup", "ClaimsSetup",        "ERA835Setup",
-    "ConnectionSetup", "Utility1",        "OnlineHelp1",      "Clearinghouse1",       "AboutSablecrest1",
-    "ExitProgram",    "lblVersion",       "lblUser",          "tbSendClaims",         "tbPrimaryEOB",
-    "tbDownload",     "tbViewClaimResponses", "tbViewERA835", "tbNewEligibilityBatch", "tbEligibility",
-    "tbProgramSetup", "tbClaimsSetup",    "tbERA835Setup",    "tbConnectionSetup",    "tbUpdates",
-    "tbExit",
+    // File
+    "Updates1", "BackupReports2", "FileMaintenace1", "Exit1",
+    // Activities
+    "SendClaims1", "PrimaryEOBs1", "DownloadReports1", "ViewClaimResponses1", "ViewERA8351", "OpenSavedReport1",
+    "ViewArchivedReports1", "ViewOutputwindow1",
+    // Setup
+    "ProgramSetup", "ClaimsSetup", "ERA835Setup", "ConnectionSetup", "Utility1",
+    // Help, the actions and the bar's items
+    "OnlineHelp1", "Clearinghouse1", "AboutSablecrest1", "ExitProgram", "lblVersion", "lblUser",
+    // Tool bar
+    "tbSendClaims", "tbPrimaryEOB", "tbDownload", "tbViewClaimResponses", "tbViewERA835", "tbNewEligibilityBatch",
+    "tbEligibility", "tbProgramSetup", "tbClaimsSetup", "tbERA835Setup", "tbConnectionSetup", "tbUpdates", "tbExit",
 };
 
 void showError(const QString& message) {
@@ -80,8 +84,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("&File");
-  Updates1 = item(file, "Updates1", "Check for program updates", "Check for Program Updates", false,
-                  &TfrmMain::Updates1Click);
+  Updates1 =
+      item(file, "Updates1", "Check for program updates", "Check for Program Updates", false, &TfrmMain::Updates1Click);
   BackupReports2 = item(file, "BackupReports2", "Backup or Restore Reports", {}, false, &TfrmMain::BackupReports2Click);
   FileMaintenace1 = item(file, "FileMaintenace1", "File Maintenace", {}, false, &TfrmMain::FileMaintenace1Click);
   file->addSeparator();
@@ -93,21 +97,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
                       &TfrmMain::PrimaryEOBs1Click);
   DownloadReports1 =
       item(activities, "DownloadReports1", "Download Reports", {}, false, &TfrmMain::DownloadReports1Click);
-  ViewClaimResponses1 = item(activities, "ViewClaimResponses1", "View Claim Responses", {}, false,
-                             &TfrmMain::ViewClaimResponses1Click);
+  ViewClaimResponses1 =
+      item(activities, "ViewClaimResponses1", "View Claim Responses", {}, false, &TfrmMain::ViewClaimResponses1Click);
   ViewERA8351 =
       item(activities, "ViewERA8351", "View ERA 835", "View 835 ERA Reports", false, &TfrmMain::ViewERA8351Click);
   OpenSavedReport1 =
       item(activities, "OpenSavedReport1", "Open Saved Report", {}, false, &TfrmMain::OpenSavedReport1Click);
-  ViewArchivedReports1 = item(activities, "ViewArchivedReports1", "View Archived Reports", {}, true,
-                              &TfrmMain::ViewArchivedReports1Click);
+  ViewArchivedReports1 =
+      item(activities, "ViewArchivedReports1", "View Archived Reports", {}, true, &TfrmMain::ViewArchivedReports1Click);
   ViewOutputwindow1 =
       item(activities, "ViewOutputwindow1", "View Output window", {}, true, &TfrmMain::ViewOutputwindow1Click);
   ViewOutputwindow1->setVisible(false);
 
   QMenu* setup = bar->addMenu("&Setup");
-  ProgramSetup =
-      item(setup, "ProgramSetup", "Program Setup", "Program Options", false, &TfrmMain::ProgramSetupClick);
+  ProgramSetup = item(setup, "ProgramSetup", "Program Setup", "Program Options", false, &TfrmMain::ProgramSetupClick);
   ClaimsSetup =
       item(setup, "ClaimsSetup", "Claims 837", "Electronic Claims Options", false, &TfrmMain::ClaimsSetupClick);
   ERA835Setup = item(setup, "ERA835Setup", "ERA 835", "ERA 835 Options", false, &TfrmMain::ERA835SetupClick);
@@ -122,17 +125,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
                                &TfrmMain::Updatev3receiverstoV4Click);
   FixG2qualifiersfor2010BB1 = item(mnuUtility, "FixG2qualifiersfor2010BB1", "Fix G2 qualifiers for loop 2010BB ", {},
                                    true, &TfrmMain::FixG2qualifiersfor2010BB1Click);
-  RemoveGridSettings1 = item(mnuUtility, "RemoveGridSettings1", "Remove Grid Settings", {}, true,
-                             &TfrmMain::RemoveGridSettings1Click);
+  RemoveGridSettings1 =
+      item(mnuUtility, "RemoveGridSettings1", "Remove Grid Settings", {}, true, &TfrmMain::RemoveGridSettings1Click);
   SetICD10EffectiveDates1 = item(mnuUtility, "SetICD10EffectiveDates1", "Set ICD10 Effective Dates", {}, true,
                                  &TfrmMain::SetICD10EffectiveDates1Click);
 
   QMenu* help = bar->addMenu("&Help");
   OnlineHelp1 = item(help, "OnlineHelp1", "Online Help", {}, false, &TfrmMain::OnlineHelp1Click);
-  Clearinghouse1 =
-      item(help, "Clearinghouse1", "Clearinghouse/EDI Vendor", {}, false, &TfrmMain::Clearinghouse1Click);
-  AboutSablecrest1 =
-      item(help, "AboutSablecrest1", "About Sablecrest", {}, false, &TfrmMain::AboutSablecrest1Click);
+  Clearinghouse1 = item(help, "Clearinghouse1", "Clearinghouse/EDI Vendor", {}, false, &TfrmMain::Clearinghouse1Click);
+  AboutSablecrest1 = item(help, "AboutSablecrest1", "About Sablecrest", {}, false, &TfrmMain::AboutSablecrest1Click);
 
   // Unnamed spacers stand before the version and the user.
   bar->addAction(QString())->setEnabled(false);
@@ -205,8 +206,8 @@ bool TfrmMain::FormCreate(const QString& programPath) {
   // The claim builders pick this program's receivers by the program name
   // the receiver records hold, so a renamed program would find none.
   if (!ExecutableNameAccepted(programPath)) {
-    Dialogs::showMessage(QStringLiteral(
-        "The program executable name has been changed. This program will not function properly."));
+    Dialogs::showMessage(
+        QStringLiteral("The program executable name has been changed. This program will not function properly."));
   } else {
     MedisoftTimer->start();
   }
@@ -249,10 +250,10 @@ bool TfrmMain::FolderPhase() {
 
 bool TfrmMain::ReadyWindowsExist() {
   const WindowRegistry& r = win();
-  const void* const needed[] = {r.frm837Claims, r.frm837p,          r.frm837i,        r.frmRemitTRN,
-                                r.frmRemitCLA,  r.frmRemitInfo,     r.frmPostTransmit, r.frmPracticeManagement,
-                                r.frmLogin,     r.frm835View,       r.frm835Adjs,     r.frm835Autopost,
-                                r.frm835Setup,  r.frm835Rpt,        r.updateChecker,  r.frmSetup,
+  const void* const needed[] = {r.frm837Claims, r.frm837p,      r.frm837i,         r.frmRemitTRN,
+                                r.frmRemitCLA,  r.frmRemitInfo, r.frmPostTransmit, r.frmPracticeManagement,
+                                r.frmLogin,     r.frm835View,   r.frm835Adjs,      r.frm835Autopost,
+                                r.frm835Setup,  r.frm835Rpt,    r.updateChecker,   r.frmSetup,
                                 r.frmFTPSetup};
   for (const void* w : needed)
     if (!w) return false;
@@ -307,8 +308,10 @@ void TfrmMain::ReadyPhase() {
 }
 
 void TfrmMain::enableCommand(const QString& name) {
-  if (auto* action = findChild<QAction*>(name)) action->setEnabled(true);
-  else if (auto* widget = findChild<QWidget*>(name)) widget->setEnabled(true);
+  if (auto* action = findChild<QAction*>(name))
+    action->setEnabled(true);
+  else if (auto* widget = findChild<QWidget*>(name))
+    widget->setEnabled(true);
 }
 
 void TfrmMain::EndProgram(int exitCode) {
@@ -329,7 +332,8 @@ bool TfrmMain::IsCommandEnabled(const QString& name) const {
   // A tool button the bar had no room for is still a command; only its
   // action says whether the window hides it.
   if (auto* button = findChild<QToolButton*>(name))
-    return button->isEnabled() && (button->defaultAction() ? button->defaultAction()->isVisible() : !button->isHidden());
+    return button->isEnabled() &&
+           (button->defaultAction() ? button->defaultAction()->isVisible() : !button->isHidden());
   if (auto* widget = findChild<QWidget*>(name)) return widget->isEnabled() && !widget->isHidden();
   return false;
 }

@@ -110,15 +110,17 @@ TfrmPracticeManagement::LinkResult TfrmPracticeManagement::stop(const QString& m
 TfrmPracticeManagement::LinkResult TfrmPracticeManagement::FinishCreation() {
   ReceiverSettings& rs = receiverSettings();
   if (rs.DataPath.isEmpty() || rs.ReceiverCode.isEmpty()) {
-    Dialogs::showMessage(QStringLiteral("This program must be executed from within the Medisoft environment. Datapath: ") +
-                         rs.DataPath + QStringLiteral(" Receiver: ") + rs.ReceiverCode);
+    Dialogs::showMessage(
+        QStringLiteral("This program must be executed from within the Medisoft environment. Datapath: ") + rs.DataPath +
+        QStringLiteral(" Receiver: ") + rs.ReceiverCode);
     return LinkResult::EndProgram;
   }
   // The report folders are formed below the root data folder; without a full
   // path they would land below whatever folder the program was started from.
   if (rs.RootDataPath.isEmpty())
-    return stop(QStringLiteral("The registry value \"Root Data Path\" of Software\\Medisoft is empty, so the report "
-                               "folders cannot be formed."));
+    return stop(
+        QStringLiteral("The registry value \"Root Data Path\" of Software\\Medisoft is empty, so the report "
+                       "folders cannot be formed."));
   if (!QDir::isAbsolutePath(rs.RootDataPath))
     return stop(QStringLiteral("The registry value \"Root Data Path\" of Software\\Medisoft (\"%1\") is not a full "
                                "path, so the report folders cannot be formed.")
@@ -135,8 +137,8 @@ TfrmPracticeManagement::LinkResult TfrmPracticeManagement::FinishCreation() {
     rs.DataVersion = QString::number(options.isEmpty() ? 0 : options.first().value("Data Version Number").toInt());
 
     openReceiverRow();
-    rs.PartnerCode = shortText(
-        PartnerFromRecord(receiverField("Extra 1"), receiverField("FTPAddress"), Vorland::ClaimMdDomain()));
+    rs.PartnerCode =
+        shortText(PartnerFromRecord(receiverField("Extra 1"), receiverField("FTPAddress"), Vorland::ClaimMdDomain()));
     rs.AvailityCustomerID = rs.PartnerCode == QLatin1String("AVAILITY") ? receiverField("Extra 4") : QString();
     if (rs.PartnerCode == QLatin1String("AVAILITY")) VerifyAvailitySetup();
     if (rs.PartnerCode.isEmpty()) {
@@ -146,9 +148,9 @@ TfrmPracticeManagement::LinkResult TfrmPracticeManagement::FinishCreation() {
     }
     const QString submitter = shortText(receiverField("Submitter ID 1"));
     rs.SubmitterID = submitter.isEmpty() ? QString::fromLatin1(ReceiverSettings::kBlankSubmitterID) : submitter;
-    rs.UniquePracticeID = UniquePracticeIDFor(rs.PartnerCode, rs.SubmitterID, receiverField("Extra 5"),
-                                              Vorland::CareVuPracticeIDSubmitters(),
-                                              Vorland::AvailityPracticeIDSubmitters());
+    rs.UniquePracticeID =
+        UniquePracticeIDFor(rs.PartnerCode, rs.SubmitterID, receiverField("Extra 5"),
+                            Vorland::CareVuPracticeIDSubmitters(), Vorland::AvailityPracticeIDSubmitters());
     rs.SubmitterPassword = shortText(receiverField("Submitter Password 1"));
     rs.FTPAddress = shortText(receiverField("FTPAddress"));
     rs.TransmissionMode = shortText(receiverField("Transmission Mode"));
@@ -178,8 +180,9 @@ TfrmPracticeManagement::LinkResult TfrmPracticeManagement::FinishCreation() {
 }
 
 void TfrmPracticeManagement::openReceiverRow() {
-  QSqlQuery query = practiceDb().exec(QStringLiteral("SELECT * FROM \"MWECR\" WHERE \"Code\" = :cod"),
-                                      {{QStringLiteral("cod"), receiverSettings().ReceiverCode}}, QStringLiteral("MWECR"));
+  QSqlQuery query =
+      practiceDb().exec(QStringLiteral("SELECT * FROM \"MWECR\" WHERE \"Code\" = :cod"),
+                        {{QStringLiteral("cod"), receiverSettings().ReceiverCode}}, QStringLiteral("MWECR"));
   const QSqlRecord record = query.record();
   receiverFields_.clear();
   receiverRow_.clear();
@@ -205,8 +208,9 @@ void TfrmPracticeManagement::VerifyAvailitySetup() {
     const QString field = QString::fromLatin1(id.field);
     const QString value = QString::fromLatin1(id.value);
     if (receiverField(field) == value) continue;
-    practiceDb().exec(QStringLiteral("UPDATE \"MWECR\" SET %1 = :val WHERE \"Code\" = :cod").arg(Database::quoted(field)),
-                      {{QStringLiteral("val"), value}, {QStringLiteral("cod"), code}}, QStringLiteral("MWECR"));
+    practiceDb().exec(
+        QStringLiteral("UPDATE \"MWECR\" SET %1 = :val WHERE \"Code\" = :cod").arg(Database::quoted(field)),
+        {{QStringLiteral("val"), value}, {QStringLiteral("cod"), code}}, QStringLiteral("MWECR"));
   }
   openReceiverRow();
 }
@@ -253,10 +257,11 @@ QString TfrmPracticeManagement::UniquePracticeIDFor(const QString& partnerCode, 
 }
 
 QString TfrmPracticeManagement::RefusedNameMessage(const QString& field, const QString& value) {
-  const bool refused = value.contains(u'/') || value.contains(u'\\') || value == QLatin1String(".") ||
-                       value == QLatin1String("..");
+  const bool refused =
+      value.contains(u'/') || value.contains(u'\\') || value == QLatin1String(".") || value == QLatin1String("..");
   if (!refused) return QString();
-  return QStringLiteral("The EDI receiver's \"%1\" is \"%2\", which cannot be part of a folder or file name: it may "
-                        "not hold \"/\" or \"\\\" or be \".\" or \"..\".")
+  return QStringLiteral(
+             "The EDI receiver's \"%1\" is \"%2\", which cannot be part of a folder or file name: it may "
+             "not hold \"/\" or \"\\\" or be \".\" or \"..\".")
       .arg(field, value);
 }

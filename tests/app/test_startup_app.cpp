@@ -74,10 +74,24 @@ class ProgramRun {
     }
     return false;
   }
-  QString lineStartingWith(const QString& prefix) const {
+  // The lines of the dialogs the user saw and the main window's states.
+  QStringList messagesAndStates() const {
+    QStringList out;
     for (const QString& line : log())
-      if (line.startsWith(prefix)) return line;
-    return QString();
+      if (line.startsWith("MESSAGE") || line.startsWith("MAINWINDOW")) out << line;
+    return out;
+  }
+  QStringList linesStartingWith(const QString& prefix) const {
+    QStringList out;
+    for (const QString& line : log())
+      if (line.startsWith(prefix)) out << line;
+    return out;
+  }
+  // Reached the ready state with every command, the initializing state
+  // logged before it, and nothing said to the user on the way.
+  void expectReady() const {
+    EXPECT_EQ(linesStartingWith("MAINWINDOW"), QStringList({kInitializing + kInitialCommands, kReady + kAllCommands}));
+    EXPECT_TRUE(linesStartingWith("MESSAGE").isEmpty()) << logText().toStdString();
   }
   // Waits for the program to end by itself; its exit code, or -1.
   int waitForExit(int timeoutMs = 20000) {
@@ -124,12 +138,12 @@ TEST(ProgramStart, SamplePracticeBecomesReadyAndASecondStartIsRefused) {
   const QString folderName = "NAVICURE_" + SamplePractice::submitterId();
   ProgramRun first({receiver, practice});
   ASSERT_TRUE(first.waitForLine(kReady)) << first.logText().toStdString();
-  EXPECT_EQ(first.log(), QStringList({kInitializing + kInitialCommands, kReady + kAllCommands}));
+  first.expectReady();
 
-  EXPECT_TRUE(QFileInfo(appData() + "Sablecrest").isDir());                                // user
-  EXPECT_TRUE(QFileInfo(appData() + "Sablecrest/" + folderName).isDir());                  // working
-  EXPECT_TRUE(QFileInfo(root + "Sablecrest").isDir());                                     // shared
-  EXPECT_TRUE(QFileInfo(root + "Sablecrest/" + folderName).isDir());                       // reports
+  EXPECT_TRUE(QFileInfo(appData() + "Sablecrest").isDir());                // user
+  EXPECT_TRUE(QFileInfo(appData() + "Sablecrest/" + folderName).isDir());  // working
+  EXPECT_TRUE(QFileInfo(root + "Sablecrest").isDir());                     // shared
+  EXPECT_TRUE(QFileInfo(root + "Sablecrest/" + folderName).isDir());       // reports
   EXPECT_TRUE(QFileInfo(root + "Sablecrest/" + folderName + "/Archive").isDir());
 
   // The second start is given a practice folder without a database: had it
@@ -146,9 +160,10 @@ TEST(ProgramStart, ReceiverWithoutPartnerStaysInitializing) {
   ASSERT_TRUE(run.waitForLine("MAINWINDOW")) << run.logText().toStdString();
   run.idle();
   EXPECT_TRUE(run.running());
-  EXPECT_EQ(run.log(), QStringList({"MESSAGE [OK] A clearinghouse partner must be specified in the Extra 1 of the "
-                                    "Medisoft EDI receiver => OK",
-                                    kInitializing + kInitialCommands}));
+  EXPECT_EQ(run.messagesAndStates(),
+            QStringList({"MESSAGE [OK] A clearinghouse partner must be specified in the Extra 1 of the "
+                         "Medisoft EDI receiver => OK",
+                         kInitializing + kInitialCommands}));
   EXPECT_FALSE(QFileInfo::exists(appData() + "Sablecrest"));
 }
 
@@ -156,6 +171,7 @@ TEST(ProgramStart, EmptySubmitterIsBlankSubmitterIdInEveryFolder) {
   Practice p({{"Code", "NAV"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", ""}});
   ProgramRun run({"NAV", p.fixture.dataFolder()});
   ASSERT_TRUE(run.waitForLine(kReady)) << run.logText().toStdString();
+  run.expectReady();
   EXPECT_TRUE(QFileInfo(appData() + "Sablecrest/NAVICURE_BLANKSUBMITTERID").isDir());
   EXPECT_TRUE(QFileInfo(p.root + "Sablecrest/NAVICURE_BLANKSUBMITTERID/Archive").isDir());
   EXPECT_EQ(QDir(p.root + "Sablecrest").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -177,16 +193,16 @@ TEST(ProgramStart, OneParameterTakesTheReceiverFromTheRegistryOrThePicker) {
     // and the choice is written back.
     ProgramRun run({"IGNORED"}, {"Cancel", SamplePractice::receiverCode()});
     ASSERT_TRUE(run.waitForLine(kReady)) << run.logText().toStdString();
-    const QStringList log = run.log();
-    ASSERT_EQ(log.size(), 4) << run.logText().toStdString();
-    EXPECT_EQ(log[0], "CHOICE EDI Recievers " + dataPath + " [NAV] => Cancel");
-    EXPECT_EQ(log[1], "CHOICE EDI Recievers " + dataPath + " [NAV] => NAV");
+    EXPECT_EQ(run.linesStartingWith("CHOICE"), QStringList({"CHOICE EDI Recievers " + dataPath + " [NAV] => Cancel",
+                                                            "CHOICE EDI Recievers " + dataPath + " [NAV] => NAV"}));
+    run.expectReady();
     EXPECT_EQ(RegistryStore::readString("Software\\Medisoft\\EMC Receiver", dataPath), "NAV");
   }
   // Now the registry store names it: no picker.
   ProgramRun again({"IGNORED"});
   ASSERT_TRUE(again.waitForLine(kReady)) << again.logText().toStdString();
-  EXPECT_EQ(again.log(), QStringList({kInitializing + kInitialCommands, kReady + kAllCommands}));
+  again.expectReady();
+  EXPECT_TRUE(again.linesStartingWith("CHOICE").isEmpty());
 }
 
 TEST(ProgramStart, RenamedProgramStaysInitializing) {
@@ -197,8 +213,9 @@ TEST(ProgramStart, RenamedProgramStaysInitializing) {
   ASSERT_TRUE(run.waitForLine("MAINWINDOW")) << run.logText().toStdString();
   run.idle();
   EXPECT_TRUE(run.running());
-  EXPECT_EQ(run.log(), QStringList({"MESSAGE [OK] The program executable name has been changed. This program will "
-                                    "not function properly. => OK",
-                                    kInitializing + kInitialCommands}));
+  EXPECT_EQ(run.messagesAndStates(),
+            QStringList({"MESSAGE [OK] The program executable name has been changed. This program will "
+                         "not function properly. => OK",
+                         kInitializing + kInitialCommands}));
   EXPECT_FALSE(QFileInfo::exists(appData() + "Sablecrest"));
 }

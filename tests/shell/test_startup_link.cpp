@@ -59,13 +59,17 @@ struct Practice {
   QString dataPath() const { return fixture.dataPath(); }
   void addReceiver(const FixtureRow& row) { fixture.add("MWECR", row); }
   void addNavicure() {
-    addReceiver({{"Code", "NAV"}, {"Name", "Navicure"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", "RFM20417"},
+    addReceiver({{"Code", "NAV"},
+                 {"Name", "Navicure"},
+                 {"Extra 1", "NAVICURE"},
+                 {"Submitter ID 1", "RFM20417"},
                  {"Transmission Mode", "Test"}});
   }
   void makeCurrent() const { RegistryStore::writeString(kMedisoft, "Current Practice", folder()); }
   QString receiverField(const QString& code, const QString& field) {
     return fixture.db()
-        .scalar(QStringLiteral("SELECT %1 FROM \"MWECR\" WHERE \"Code\" = :c").arg(Database::quoted(field)), {{"c", code}})
+        .scalar(QStringLiteral("SELECT %1 FROM \"MWECR\" WHERE \"Code\" = :c").arg(Database::quoted(field)),
+                {{"c", code}})
         .toString();
   }
 };
@@ -299,12 +303,9 @@ TEST(PracticeLink, CodesThatCannotBeFolderNamesAreRefused) {
     const char* field;
   };
   const Case cases[] = {
-      {"NAV", "NAV/ICURE", "S1", "\"Extra 1\""},
-      {"NAV", "..", "S1", "\"Extra 1\""},
-      {"NAV", "NAVICURE", "..", "\"Submitter ID 1\""},
-      {"NAV", "NAVICURE", "A\\B", "\"Submitter ID 1\""},
-      {"N/1", "NAVICURE", "S1", "\"Code\""},
-      {".", "NAVICURE", "S1", "\"Code\""},
+      {"NAV", "NAV/ICURE", "S1", "\"Extra 1\""},       {"NAV", "..", "S1", "\"Extra 1\""},
+      {"NAV", "NAVICURE", "..", "\"Submitter ID 1\""}, {"NAV", "NAVICURE", "A\\B", "\"Submitter ID 1\""},
+      {"N/1", "NAVICURE", "S1", "\"Code\""},           {".", "NAVICURE", "S1", "\"Code\""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -394,9 +395,9 @@ TEST(PracticeLink, SettingRulesTables) {
     const char* mode;
     bool production;
   };
-  for (const Mode& m : {Mode{"Production", true}, Mode{"Active", true}, Mode{"production", false},
-                        Mode{"ACTIVE", false}, Mode{"Test", false}, Mode{"", false}, Mode{"Prod", false},
-                        Mode{"Active;Production", true}}) {
+  for (const Mode& m :
+       {Mode{"Production", true}, Mode{"Active", true}, Mode{"production", false}, Mode{"ACTIVE", false},
+        Mode{"Test", false}, Mode{"", false}, Mode{"Prod", false}, Mode{"Active;Production", true}}) {
     rs.TransmissionMode = m.mode;
     EXPECT_EQ(rs.isProduction(), m.production) << m.mode;
   }
@@ -405,8 +406,8 @@ TEST(PracticeLink, SettingRulesTables) {
 TEST(PracticeLink, LongValuesAreCutToShortTexts) {
   Practice p;
   const QString longSubmitter = QString(300, 'S');
-  p.addReceiver({{"Code", "NAV"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", longSubmitter},
-                 {"FTPAddress", QString(400, 'f')}});
+  p.addReceiver(
+      {{"Code", "NAV"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", longSubmitter}, {"FTPAddress", QString(400, 'f')}});
   EXPECT_EQ(runLink({"NAV", p.folder()}), Link::Linked);
   EXPECT_EQ(receiverSettings().SubmitterID, QString(255, 'S'));
   EXPECT_EQ(receiverSettings().FTPAddress.size(), 255);
