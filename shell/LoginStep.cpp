@@ -1,5 +1,5 @@
 #include <QAction>
-#include <QMenu>
+#include <QCheckBox>
 #include <memory>
 
 #include "platform/Database.h"
@@ -9,10 +9,9 @@
 #include "shell/StartupHooks.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
+#include "shell/TfrmPracticeManagement.h"
 #include "shell/TfrmSetup.h"
 #include "shell/WindowRegistry.h"
-
-#include <QCheckBox>
 
 namespace {
 
@@ -25,14 +24,8 @@ bool securitySwitchOn() {
   return IniFile(file).readBool(TfrmSetup::kSection, QStringLiteral("cbUseSecurity"), false);
 }
 
-// The main window's menu item lblUser, found by its name.
 void showUserOnMainWindow(const QString& caption) {
-  TfrmMain* main = win().frmMain;
-  if (!main) return;
-  for (QObject* item : main->findChildren<QObject*>(QStringLiteral("lblUser"))) {
-    if (auto* action = qobject_cast<QAction*>(item)) action->setText(caption);
-    else if (auto* menu = qobject_cast<QMenu*>(item)) menu->setTitle(caption);
-  }
+  if (TfrmMain* main = win().frmMain) main->lblUser->setText(caption);
 }
 
 }  // namespace
@@ -48,8 +41,17 @@ bool runLoginStep() {
     own = std::make_unique<TfrmLogin>();
     dialog = own.get();
   }
-  // Errors opening the practice database or MWSEC reach the start-up sequence.
-  std::unique_ptr<Database> db = Database::openPractice(rs.DataPath);
+  // The practice link's connection; without the link (a tool, a test) the
+  // practice database at DataPath. Errors opening it or MWSEC reach the
+  // start-up sequence.
+  std::unique_ptr<Database> ownDb;
+  Database* db = nullptr;
+  if (TfrmPracticeManagement* link = win().frmPracticeManagement; link && link->isPracticeOpen()) {
+    db = &link->practiceDb();
+  } else {
+    ownDb = Database::openPractice(rs.DataPath);
+    db = ownDb.get();
+  }
   if (!dialog->Login(*db, true)) {
     Dialogs::showMessage(QStringLiteral("Login Failed."));
     return false;

@@ -9,10 +9,14 @@
 #include <functional>
 
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/StartupHooks.h"
 #include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -220,4 +224,64 @@ TEST(Login, StartupStep) {
   EXPECT_FALSE(runLoginStep());
   EXPECT_EQ(rs.UserCode, "");
   EXPECT_EQ(dialogLog().count("Login Failed."), 1);
+}
+
+// The whole start-up on a practice with users: a right code and password
+// reach the ready state with "User: <code>"; a wrong password shows "Login
+// Failed." once and ends the program before any command is enabled; with the
+// switch off no login is asked for.
+TEST(Login, StartupSequence) {
+  struct Case {
+    const char* name;
+    bool security;
+    QStringList script;
+    bool ready;
+    QString userCaption;
+  };
+  const QList<Case> cases = {
+      {"right", true, {"joe", "pw"}, true, "User: JOE"},
+      {"wrong", true, {"JOE", "WRONG"}, false, ""},
+      {"off", false, {"JOE", "PW"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = TestEnv::makeDir(QStringLiteral("%1/MediData").arg(c.name));
+    PracticeFixture fixture(root + "Tutor");
+    fixture.add("MWOPT", {{"Data Version Number", 19}});
+    fixture.add("MWECR", {{"Code", "NAV"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", "RFM20417"}});
+    fixture.add("MWSEC", {{"Code", "JOE"}, {"Password", "PW"}});
+    RegistryStore::writeString("Software\\Medisoft", "Root Data Path", root);
+    QFile::remove(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
+    writeScript(c.script);
+    Dialogs::resetScript();
+    receiverSettings() = ReceiverSettings();
+
+    struct Windows {
+      ~Windows() { destroyAllWindows(); }
+    } windows;
+    ASSERT_FALSE(runStartup({"NAV", fixture.dataFolder()}, "/opt/Tobrin/sablecrest-edi").ended);
+    // The switch as the user settings keep it; the ready phase loads it.
+    IniFile user(receiverSettings().UserSettingsFile);
+    user.writeBool("frmSetup", "cbUseSecurity", c.security);
+    ASSERT_TRUE(user.save());
+
+    TfrmMain* main = win().frmMain;
+    main->MedisoftTimerTimer();
+    EXPECT_EQ(main->IsReady(), c.ready);
+    EXPECT_EQ(main->LoginFailed(), !c.ready);
+    EXPECT_EQ(main->ProgramEnded(), !c.ready);
+    EXPECT_EQ(main->lblUser->text(), c.userCaption);
+    EXPECT_EQ(receiverSettings().UserCode, c.ready && c.security ? "JOE" : "");
+    const QString log = dialogLog();
+    EXPECT_EQ(log.count("Login Failed."), c.ready ? 0 : 1) << log.toStdString();
+    EXPECT_EQ(log.contains("INPUT Login|"), c.security) << log.toStdString();
+    EXPECT_FALSE(log.contains("WRONG") || log.contains("=> PW") || log.contains("=> pw")) << log.toStdString();
+    if (c.ready) {
+      EXPECT_TRUE(main->IsCommandEnabled("SendClaims1"));
+    } else {
+      EXPECT_FALSE(main->IsCommandEnabled("SendClaims1"));
+      EXPECT_FALSE(main->IsCommandEnabled("ProgramSetup"));
+      EXPECT_FALSE(log.contains("MAINWINDOW \"Sablecrest\"")) << log.toStdString();
+    }
+  }
 }
