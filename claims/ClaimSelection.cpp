@@ -1,0 +1,499 @@
+#include "claims/ClaimSelection.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QSet>
+
+#include "platform/Database.h"
+
+// ---------------------------------------------------------------------------
+// Rows
+
+QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
+  for (int i = 0; i < names.size(); ++i) {
+    if (!exact_.contains(names[i])) exact_.insert(names[i], i);
+    const QString key = names[i].toCaseFolded();
+    if (!folded_.contains(key)) folded_.insert(key, i);
+  }
+}
+
+int QueryColumns::indexOf(const QString& name) const {
+  const auto it = exact_.constFind(name);
+  if (it != exact_.constEnd()) return it.value();
+  return folded_.value(name.toCaseFolded(), -1);
+}
+
+QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values)
+    : columns_(std::move(columns)), values_(std::move(values)), exists_(true) {}
+
+QueryRow QueryRow::absent(std::shared_ptr<const QueryColumns> columns) {
+  QueryRow r;
+  r.columns_ = std::move(columns);
+  return r;
+}
+
+QueryRow QueryRow::fromValues(const QVariantMap& values) {
+  std::vector<QVariant> v;
+  v.reserve(values.size());
+  for (auto it = values.cbegin(); it != values.cend(); ++it) v.push_back(it.value());
+  return QueryRow(std::make_shared<QueryColumns>(values.keys()), std::move(v));
+}
+
+bool QueryRow::has(const QString& column) const { return columns_ && columns_->indexOf(column) >= 0; }
+
+QStringList QueryRow::columnNames() const { return columns_ ? columns_->names() : QStringList(); }
+
+QVariant QueryRow::value(const QString& column) const {
+  if (!columns_) return QVariant();
+  const int i = columns_->indexOf(column);
+  if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
+  if (!exists_) return QVariant();
+  return values_[size_t(i)];
+}
+
+bool QueryRow::isNull(const QString& column) const { return value(column).isNull(); }
+
+QString QueryRow::text(const QString& column) const {
+  const QVariant v = value(column);
+  if (v.isNull()) return QString();
+  QString s = v.toString();
+  qsizetype end = s.size();
+  while (end > 0 && s.at(end - 1) == u' ') --end;
+  s.truncate(end);
+  return s;
+}
+
+qint64 QueryRow::integer(const QString& column) const {
+  const QVariant v = value(column);
+  return v.isNull() ? 0 : v.toLongLong();
+}
+
+bool QueryRow::flag(const QString& column) const { return integer(column) != 0; }
+
+Money QueryRow::money(const QString& column) const {
+  const QVariant v = value(column);
+  if (v.isNull()) return Money();
+  if (v.typeId() == QMetaType::QString) {
+    // A value the practice stored as decimal text rather than as its count.
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty()) return Money();
+    if (const auto m = Money::tryParse(t)) return *m;
+    throw QueryRowError(QStringLiteral("The column \"%1\" holds \"%2\", which is not an amount.").arg(column, t));
+  }
+  return Money::fromRaw(v.toLongLong());
+}
+
+QDate QueryRow::date(const QString& column) const {
+  const QVariant v = value(column);
+  if (v.isNull()) return QDate();
+  if (v.typeId() == QMetaType::QDate) return v.toDate();
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+  const QString t = v.toString().trimmed();
+  if (t.isEmpty()) return QDate();
+  return QDate::fromString(t.left(10), Qt::ISODate);
+}
+
+// ---------------------------------------------------------------------------
+// Prepared statements
+
+namespace {
+
+// Qt refuses to bind a name the statement does not hold, so only the names in
+// the text are bound.
+QVariantMap paramsIn(const QString& sql, const QVariantMap& params) {
+  QVariantMap out;
+  for (auto it = params.cbegin(); it != params.cend(); ++it) {
+    const QString mark = QLatin1Char(':') + it.key();
+    qsizetype at = sql.indexOf(mark);
+    while (at >= 0) {
+      const qsizetype end = at + mark.size();
+      const bool whole = end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == u'_');
+      if (whole) {
+        out.insert(it.key(), it.value());
+        break;
+      }
+      at = sql.indexOf(mark, end);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+RowQuery::RowQuery(Database& db, const QString& sql) : db_(db), sql_(sql), query_(db.prepare(sql)) {
+  query_.setForwardOnly(true);
+}
+
+void RowQuery::open(const QVariantMap& params) {
+  query_.finish();
+  db_.run(query_, paramsIn(sql_, params));
+  if (!columns_) {
+    const QSqlRecord rec = query_.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    columns_ = std::make_shared<QueryColumns>(names);
+  }
+}
+
+bool RowQuery::next() { return query_.next(); }
+
+QueryRow RowQuery::row() const {
+  const int n = int(columns_ ? columns_->names().size() : 0);
+  std::vector<QVariant> values;
+  values.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) values.push_back(query_.value(i));
+  return QueryRow(columns_, std::move(values));
+}
+
+QueryRow RowQuery::first(const QVariantMap& params) {
+  open(params);
+  QueryRow r = next() ? row() : QueryRow::absent(columns_);
+  close();
+  return r;
+}
+
+QList<QueryRow> RowQuery::all(const QVariantMap& params) {
+  open(params);
+  QList<QueryRow> out;
+  while (next()) out << row();
+  close();
+  return out;
+}
+
+void RowQuery::close() { query_.finish(); }
+
+// ---------------------------------------------------------------------------
+// Selection
+
+namespace ClaimSelection {
+namespace {
+
+QString q(const QString& name) { return Database::quoted(name); }
+
+// "neither null nor empty" of a fixed-width text field.
+QString present(const QString& column) { return QStringLiteral("COALESCE(RTRIM(%1), '') <> ''").arg(column); }
+
+QString policyNumber(ClaimSequence s) { return s == ClaimSequence::Secondary ? QStringLiteral("2") : QStringLiteral("1"); }
+QString otherNumber(ClaimSequence s) { return s == ClaimSequence::Secondary ? QStringLiteral("1") : QStringLiteral("2"); }
+
+// The conditions every selection of the sequence starts with, on MWCLA c.
+QString sequenceConditions(const StatusRule& rule) {
+  if (rule.sequence == ClaimSequence::Secondary) {
+    QString s = QStringLiteral(
+        "c.\"Secondary Billing Method\" = 'E'\n"
+        "  AND c.\"Claim Status 1\" = '6'\n"
+        "  AND (c.\"Chart Number\", c.\"Claim Number\") IN (SELECT e.\"Chart Number\", e.\"Claim Number\" FROM \"MWERC\" e)");
+    // Institutional secondary claims wait with their second status, whatever
+    // the batch or THCIC choice says.
+    if (rule.form == ClaimForm::Institutional) s += QStringLiteral("\n  AND c.\"Claim Status 2\" = '1'");
+    return s;
+  }
+  return QStringLiteral("c.\"Primary Billing Method\" = 'E'");
+}
+
+void appendColumns(QStringList& out, const QString& alias, const QStringList& columns) {
+  for (const QString& c : columns) out << QStringLiteral("%1.%2").arg(alias, q(c));
+}
+
+void appendAliased(QStringList& out, const QString& expression, const QString& name) {
+  out << QStringLiteral("%1 AS %2").arg(expression, q(name));
+}
+
+const QStringList& caseFields() {
+  static const QStringList fields = {
+      "Illness Indicator", "Related to Accident", "Accident State", "EPSDT", "Date First Consulted",
+      "Date Similar Symptoms", "Last Xray Date", "Date Tot Disability From", "Date Tot Disability To",
+      "Last worked Date", "Date Unable to Work To", "Referring Provider", "Same or Similar Symptoms",
+      "Date of Injury/Illness", "Hospital Date From", "Hospital Date To", "Date assumed care",
+      "Date relinquished care", "Last Visit Date", "Prescription Date", "Service Authorization Exception Code",
+      "Prior Authorization No", "Homebound indicator", "Facility", "Emergency", "Family Planning",
+      "Related To Employment", "Policy #2 Crossover Claim", "Date of Manifestation", "Nature of Condition",
+      "Condition Description 1", "Condition Description 2", "Level Of Subluxation", "Visit Series Counter",
+      "Authorized No of Visits", "Treatment Months/Years", "No Treatments-Month", "Complication Ind",
+      "Supervising Provider", "Primary Care Provider", "Date Last Seen PCP", "Extra 2", "EMC Notes",
+      "Report Type Code", "Report Transmission Code", "Attachment Control Number", "EPSDT_Code_1",
+      "EPSDT_Code_2", "EPSDT_Code_3", "Medicaid_Referral_Access_Number", "CLIA_Number",
+      "Mammography_Certification", "Demonstration_Code", "IDE Number", "Insurance_Type_Code",
+      "Timely_Filing_Indicator", "Treatment_Authorization_63a", "Treatment_Authorization_63b",
+      "Treatment_Authorization_63c", "Supervising_Provider_Type", "Operating_Provider_Type", "Operating_Provider",
+      "Other_Provider_Type", "Other_Provider", "Assignment_Indicator", "Special Program Code", "Code_Category",
+      "Certification_Code_Applies", "Condition_Indicator"};
+  return fields;
+}
+
+// MWPAT columns under the prefix: the insured ("insd") and the patient ("p").
+void appendPerson(QStringList& out, const QString& alias, const QString& prefix, ClaimForm form) {
+  static const QList<QPair<QString, QString>> common = {
+      {"Entity Type", "EntityType"},   {"Last Name", "LastName"},   {"First Name", "FirstName"},
+      {"Middle Name", "MiddleName"},   {"Street 1", "Street1"},     {"Street 2", "Street2"},
+      {"City", "City"},                {"State", "State"},          {"Zip Code", "ZipCode"},
+      {"Country", "Country"},          {"Date of Birth", "DateOfBirth"}, {"Date of Death", "DateOfDeath"},
+      {"Weight", "Weight"},            {"Sex", "Sex"},              {"Flag", "Flag"},
+      {"Signature On File", "SignatureOnFile"}, {"Social Security Number", "Social"}};
+  for (const auto& [column, name] : common) appendAliased(out, alias + '.' + q(column), prefix + name);
+  if (form == ClaimForm::Professional) {
+    appendAliased(out, alias + QStringLiteral(".\"Suffix\""), prefix + QStringLiteral("Suffix"));
+  } else {
+    appendAliased(out, alias + QStringLiteral(".\"Race\""), prefix + QStringLiteral("Race"));
+    appendAliased(out, alias + QStringLiteral(".\"Ethnicity\""), prefix + QStringLiteral("Ethnicity"));
+  }
+}
+
+QString claimColumns(const StatusRule& rule) {
+  const ClaimSequence s = rule.sequence;
+  const QString n = policyNumber(s), o = otherNumber(s);
+  QStringList cols;
+  appendColumns(cols, "c", {"Chart Number", "Claim Number", "Case Number"});
+  for (int i = 1; i <= 4; ++i) appendAliased(cols, QStringLiteral("c.\"Diagnosis Code %1\"").arg(i), QStringLiteral("Diag%1").arg(i));
+  for (int i = 5; i <= 12; ++i) appendAliased(cols, QStringLiteral("c.\"Diagnosis_Code%1\"").arg(i), QStringLiteral("Diag%1").arg(i));
+  appendColumns(cols, "c",
+                {"Insurance Carrier 1", "Insurance Carrier 2", "Frequency_Type", "Claim Note", "Note Reference Code",
+                 "Contract Type Code", "Contract Amount", "Contract Percent", "Contract Code", "Terms Discount Percent",
+                 "Contract Version Identifier"});
+  // The billed policy under fixed names, whichever of the case's two it is.
+  appendAliased(cols, QStringLiteral("s.\"Insured #%1\"").arg(n), "Insured");
+  appendAliased(cols, QStringLiteral("s.\"Insured Relationship #%1\"").arg(n), "InsuredRelationship");
+  appendAliased(cols, QStringLiteral("s.\"Policy Number #%1\"").arg(n), "PolicyNumber");
+  appendAliased(cols, QStringLiteral("s.\"Group Number #%1\"").arg(n), "GroupNumber");
+  appendAliased(cols, QStringLiteral("s.\"Accept Assignment #%1\"").arg(n), "AcceptAssignment");
+  if (rule.form == ClaimForm::Professional) {
+    appendAliased(cols, QStringLiteral("s.\"Insured Relationship Code #%1\"").arg(n), "InsuredRelationshipCode");
+    appendAliased(cols, QStringLiteral("s.\"Policy Number #%1\"").arg(o), "OtherPolicyNumber");
+    appendAliased(cols, QStringLiteral("s.\"Group Number #%1\"").arg(o), "OtherGroupNumber");
+    appendAliased(cols, QStringLiteral("s.\"Insured Relationship #%1\"").arg(o), "OtherInsuredRelationship");
+    appendAliased(cols, QStringLiteral("s.\"Insured Relationship Code #%1\"").arg(o), "OtherInsuredRelationshipCode");
+    appendColumns(cols, "s", {"Insured #" + o, "Accept Assignment #" + o});
+  } else {
+    appendColumns(cols, "s",
+                  {"Insured #" + o, "Insured Relationship #" + o, "Policy Number #" + o, "Group Number #" + o,
+                   "Accept Assignment #" + o});
+  }
+  appendColumns(cols, "s", caseFields());
+  appendAliased(cols, "s.\"Extra 3\"", "casExtra3");
+  appendAliased(cols, QStringLiteral("s.\"PC Claim Number %1\"").arg(n), "PCClaimNumber");
+  appendColumns(cols, "s", {"PC Claim Number " + o});
+  if (rule.form == ClaimForm::Professional) appendColumns(cols, "s", {"Care_Plan_Oversight_Number", "Employer"});
+  appendPerson(cols, "insd", "insd", rule.form);
+  appendPerson(cols, "p", "p", rule.form);
+  appendAliased(cols, "p.\"Chart Number\"", "pChartNumber");
+  if (s == ClaimSequence::Secondary)
+    appendColumns(cols, "e",
+                  {"Adjudication Date", "Reimbursement Rate", "HCPCS Payable", "Remark Code 1", "Remark Code 2",
+                   "Remark Code 3", "Remark Code 4", "Remark Code 5", "ESRD Paid", "Professional Component Billed",
+                   "Payer Amount Paid", "Patient Responsible", "Discount Amount", "Per Day Limit",
+                   "Patient Amount Paid", "Tax", "Pre-Tax Claim Total"});
+  return cols.join(QStringLiteral(",\n  "));
+}
+
+}  // namespace
+
+QString ProgramName(const QString& programFile) {
+  QString name = programFile.trimmed();
+  const qsizetype slash = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+  if (slash >= 0) name = name.mid(slash + 1);
+  name = name.toUpper();
+  if (name.endsWith(QLatin1String(".EXE"))) name.chop(4);
+  return name;
+}
+
+bool IsThisProgram(const QString& programFile, const QString& prog, const QString& prog2) {
+  const QString name = ProgramName(programFile);
+  if (name.isEmpty()) return false;
+  return name == ProgramName(prog) || name == ProgramName(prog2);
+}
+
+bool ActiveReceiverOnly(const QString& partnerCode, const QString& activeReceiverExtra3) {
+  const bool partnerSingle =
+      !partnerCode.isEmpty() && QStringLiteral(";TMHP;P2PLINK;").contains(QLatin1Char(';') + partnerCode + QLatin1Char(';'));
+  return partnerSingle || activeReceiverExtra3.trimmed().toUpper() == QLatin1String("SINGLE");
+}
+
+Statement ReceiversSql(ClaimForm form, bool activeOnly, const QString& activeReceiverCode, bool thcic) {
+  Statement st;
+  QString condition;
+  if (activeOnly) {
+    condition = QStringLiteral("\nWHERE \"Code\" = :code");
+    st.params.insert(QStringLiteral("code"), activeReceiverCode);
+  } else if (form == ClaimForm::Professional) {
+    condition = QStringLiteral(
+        "\nWHERE \"Extra 3\" IS NULL\n"
+        "   OR (RTRIM(\"Extra 3\") <> :excludedMark AND UPPER(RTRIM(\"Extra 3\")) NOT IN ('UB04', 'UB92', 'SINGLE'))");
+    st.params.insert(QStringLiteral("excludedMark"), QString::fromLatin1(ExcludedReceiverMark));
+  } else if (!thcic) {
+    condition = QStringLiteral("\nWHERE UPPER(RTRIM(\"Extra 3\")) IN ('UB04', 'UB92')");
+  }
+  st.sql = QStringLiteral("SELECT * FROM \"MWECR\"") + condition + QStringLiteral("\nORDER BY \"Code\"");
+  return st;
+}
+
+QString StatusConditions(const StatusRule& rule) {
+  const QString n = policyNumber(rule.sequence);
+  QString sql;
+  if (rule.batchNumber) sql += QStringLiteral("\n  AND c.\"Batch Number %1\" = :batch").arg(n);
+  const bool status = rule.form == ClaimForm::Professional ? !rule.ignoreClaimStatus
+                                                           : !rule.batchNumber && !rule.thcic;
+  if (status) sql += QStringLiteral("\n  AND c.\"Claim Status %1\" = '1'").arg(n);
+  return sql;
+}
+
+QVariantMap StatusParameters(const StatusRule& rule) {
+  QVariantMap p;
+  if (rule.batchNumber) p.insert(QStringLiteral("batch"), *rule.batchNumber);
+  return p;
+}
+
+namespace {
+
+QString whereTail(const StatusRule& rule, const ClaimFilters& filters) {
+  return StatusConditions(rule) + filters.Conditions(QStringLiteral("c"));
+}
+
+QVariantMap tailParams(const StatusRule& rule, const ClaimFilters& filters) {
+  QVariantMap p = StatusParameters(rule);
+  p.insert(filters.Parameters());
+  return p;
+}
+
+}  // namespace
+
+Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters) {
+  const bool secondary = rule.sequence == ClaimSequence::Secondary;
+  const QString n = policyNumber(rule.sequence);
+  QStringList cols;
+  appendColumns(cols, "c", {"Provider"});
+  appendAliased(cols, QStringLiteral("c.\"Insurance Carrier %1\"").arg(n), "InsuranceCarrier");
+  appendColumns(cols, "c", {"Facility"});
+  appendAliased(cols, "f.\"Name\"", "FacilityName");
+  appendColumns(cols, "i", {"Insurance Class", "PrimaryClaimsPayerID"});
+  if (secondary) appendColumns(cols, "i", {"SecondaryClaimsPayerID"});
+  appendAliased(cols, "i.\"Name\"", "InsName");
+  appendColumns(cols, "i", {"Type", "SendPracticeTaxonomy"});
+  if (!secondary) appendColumns(cols, "i", {"Complimentary_Crossover"});
+  if (rule.form == ClaimForm::Institutional) appendColumns(cols, "i", {"ICD 10 Effective Date"});
+  appendColumns(cols, "ph", {"Class"});
+
+  const QString payerIds = secondary ? QStringLiteral("(%1 OR %2)").arg(present("i.\"PrimaryClaimsPayerID\""),
+                                                                       present("i.\"SecondaryClaimsPayerID\""))
+                                     : present("i.\"PrimaryClaimsPayerID\"");
+  Statement st;
+  st.sql = QStringLiteral(
+               "SELECT DISTINCT %1\n"
+               "FROM \"MWCLA\" c\n"
+               "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %2\"\n"
+               "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
+               "LEFT JOIN \"MWADD\" f ON f.\"Code\" = c.\"Facility\"\n"
+               "WHERE c.\"EMC Receiver %2\" = :rec\n"
+               "  AND %3\n"
+               "  AND %4%5\n"
+               "ORDER BY \"Provider\", \"InsuranceCarrier\", \"Facility\"")
+               .arg(cols.join(QStringLiteral(",\n  ")), n, sequenceConditions(rule), payerIds,
+                    whereTail(rule, filters));
+  st.params = tailParams(rule, filters);
+  return st;
+}
+
+Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters) {
+  const QString n = policyNumber(rule.sequence);
+  // One primary remittance per claim: the practice does not keep the chart and
+  // claim pair unique, and a claim must not be billed once per remittance row.
+  const QString remittance =
+      rule.sequence == ClaimSequence::Secondary
+          ? QStringLiteral(
+                "JOIN (SELECT r.*, ROW_NUMBER() OVER (PARTITION BY r.\"Chart Number\", r.\"Claim Number\"\n"
+                "                                     ORDER BY CASE WHEN r.\"Adjudication Date\" IS NULL THEN 1 ELSE 0 END,\n"
+                "                                              r.\"Adjudication Date\" DESC) AS \"RemittanceRank\"\n"
+                "      FROM \"MWERC\" r) e\n"
+                "  ON e.\"Chart Number\" = c.\"Chart Number\" AND e.\"Claim Number\" = c.\"Claim Number\"\n"
+                " AND e.\"RemittanceRank\" = 1\n")
+          : QString();
+  Statement st;
+  st.sql = QStringLiteral(
+               "SELECT %1\n"
+               "FROM \"MWCLA\" c\n"
+               "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
+               "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
+               "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%2\"\n"
+               "%3"
+               "WHERE c.\"EMC Receiver %2\" = :rec\n"
+               "  AND c.\"Insurance Carrier %2\" = :ins\n"
+               "  AND c.\"Provider\" = :prov\n"
+               "  AND c.\"Facility\" = :fac\n"
+               "  AND %4%5\n"
+               "ORDER BY c.\"Claim Number\"")
+               .arg(claimColumns(rule), n, remittance, sequenceConditions(rule), whereTail(rule, filters));
+  st.params = tailParams(rule, filters);
+  return st;
+}
+
+Statement BadInsuredSql(ClaimSequence sequence) {
+  const QString n = policyNumber(sequence);
+  const QString waiting = sequence == ClaimSequence::Secondary
+                              ? QStringLiteral(
+                                    "c.\"Claim Status 2\" = '1'\n"
+                                    "  AND c.\"Claim Status 1\" = '6'\n"
+                                    "  AND c.\"Secondary Billing Method\" = 'E'")
+                              : QStringLiteral(
+                                    "c.\"Claim Status 1\" = '1'\n"
+                                    "  AND c.\"Primary Billing Method\" = 'E'");
+  Statement st;
+  st.sql = QStringLiteral(
+               "SELECT DISTINCT c.\"Chart Number\", c.\"Case Number\"\n"
+               "FROM \"MWCLA\" c\n"
+               "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
+               "WHERE %1\n"
+               "  AND c.\"EMC Receiver %2\" = :ecr\n"
+               "  AND (COALESCE(RTRIM(s.\"Insured #%2\"), '') = ''\n"
+               "       OR NOT EXISTS (SELECT 1 FROM \"MWPAT\" x WHERE x.\"Chart Number\" = s.\"Insured #%2\"))\n"
+               "ORDER BY c.\"Chart Number\", c.\"Case Number\"")
+               .arg(waiting, n);
+  return st;
+}
+
+void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters) {
+  const QString table = q(QString::fromLatin1(ClaimChargesTable));
+  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Claim Number\" INTEGER, \"Entry Number\" INTEGER)").arg(table));
+  // Every charge, payment and adjustment of the claims the build may bill; the
+  // queries over a claim's charges keep their own conditions.
+  db.exec(QStringLiteral(
+              "INSERT INTO %1 (\"Claim Number\", \"Entry Number\")\n"
+              "SELECT t.\"Claim Number\", t.\"Entry Number\" FROM \"MWTRN\" t\n"
+              "WHERE t.\"Claim Number\" IN (SELECT c.\"Claim Number\" FROM \"MWCLA\" c\n"
+              "                             WHERE %2%3)")
+              .arg(table, sequenceConditions(rule), whereTail(rule, filters)),
+          tailParams(rule, filters));
+  db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\", \"Entry Number\")")
+              .arg(q(QString::fromLatin1(ClaimChargesTable) + QStringLiteral("ByClaim")), table));
+}
+
+QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias) {
+  return QStringLiteral("%1 %2 JOIN \"MWTRN\" %3 ON %3.\"Entry Number\" = %2.\"Entry Number\"")
+      .arg(q(QString::fromLatin1(ClaimChargesTable)), indexAlias, chargeAlias);
+}
+
+Statement ServiceLinesSql(Database& db, ClaimSequence sequence, const QString& bundleCode) {
+  QSet<QString> chargeColumns;
+  for (const QString& c : db.columns(QStringLiteral("MWTRN"))) chargeColumns.insert(c.toCaseFolded());
+  QStringList procedure;
+  for (const QString& c : db.columns(QStringLiteral("MWPRO"))) {
+    const QString name = chargeColumns.contains(c.toCaseFolded()) ? c + QStringLiteral("_1") : c;
+    procedure << QStringLiteral("pr.%1 AS %2").arg(q(c), q(name));
+  }
+  Statement st;
+  st.sql = QStringLiteral(
+               "SELECT t.*%1\n"
+               "FROM %2\n"
+               "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n"
+               "WHERE k.\"Claim Number\" = :claim\n"
+               "  AND t.\"Transaction Type\" <= 'H'\n"
+               "  AND t.\"Insurance %3 Responsible\" = 1%4\n"
+               "ORDER BY t.\"Entry Number\"")
+               .arg(procedure.isEmpty() ? QString() : QStringLiteral(",\n  ") + procedure.join(QStringLiteral(",\n  ")),
+                    ClaimChargesFrom(QStringLiteral("t")), policyNumber(sequence),
+                    bundleCode.isEmpty()
+                        ? QString()
+                        : QStringLiteral("\n  AND (t.\"Procedure Code\" IS NULL OR t.\"Procedure Code\" <> :bundle)"));
+  if (!bundleCode.isEmpty()) st.params.insert(QStringLiteral("bundle"), bundleCode);
+  return st;
+}
+
+}  // namespace ClaimSelection

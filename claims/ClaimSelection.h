@@ -1,0 +1,170 @@
+#pragma once
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "claims/ClaimFilters.h"
+#include "platform/Money.h"
+
+class Database;
+
+// ---------------------------------------------------------------------------
+// Rows read by a claim build
+
+// A loop builder asked for a column its query does not select (a typo or a
+// column the practice lacks): the build stops with this message.
+class QueryRowError : public std::runtime_error {
+ public:
+  explicit QueryRowError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The columns of one statement, looked up by name as the practice database
+// looks them up: exact first, then regardless of letter case.
+class QueryColumns {
+ public:
+  explicit QueryColumns(const QStringList& names);
+  int indexOf(const QString& name) const;  // -1 when not selected
+  const QStringList& names() const { return names_; }
+
+ private:
+  QStringList names_;
+  QHash<QString, int> exact_;
+  QHash<QString, int> folded_;
+};
+
+// One row of a query, copied out of it, so that a loop reads the row the
+// writer made current rather than wherever a cursor has moved since. A row
+// that is absent (the query found nothing) reads every column as empty:
+// text "", number 0, flag false, null date. Reading a column the query does
+// not select throws QueryRowError.
+class QueryRow {
+ public:
+  QueryRow() = default;  // absent, columns unknown: every read is empty
+  QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values);
+  // An absent row of a query whose columns are known.
+  static QueryRow absent(std::shared_ptr<const QueryColumns> columns);
+  // Tests: a row of the given values.
+  static QueryRow fromValues(const QVariantMap& values);
+
+  bool exists() const { return exists_; }
+  bool has(const QString& column) const;  // the query selects that column
+  QStringList columnNames() const;
+
+  QVariant value(const QString& column) const;
+  bool isNull(const QString& column) const;  // NULL or absent row
+  // Text without the trailing blanks of a fixed-width field; NULL gives "".
+  QString text(const QString& column) const;
+  qint64 integer(const QString& column) const;
+  // A logical field: true when it holds a non-zero number.
+  bool flag(const QString& column) const;
+  // An amount or quantity stored as its count of ten-thousandths.
+  Money money(const QString& column) const;
+  // An ISO date (or the date part of a date-time); NULL and "" give a null date.
+  QDate date(const QString& column) const;
+
+ private:
+  std::shared_ptr<const QueryColumns> columns_;
+  std::vector<QVariant> values_;
+  bool exists_ = false;
+};
+
+// A prepared statement run many times in one build (once per receiver,
+// billing group, claim or line): prepared once, its columns indexed once.
+class RowQuery {
+ public:
+  RowQuery(Database& db, const QString& sql);
+  RowQuery(const RowQuery&) = delete;
+  RowQuery& operator=(const RowQuery&) = delete;
+
+  const QString& sql() const { return sql_; }
+  // Runs the statement with these values (only names that occur in it).
+  void open(const QVariantMap& params = {});
+  bool next();
+  QueryRow row() const;  // the current row
+  // Runs and returns the first row (absent when none), then closes.
+  QueryRow first(const QVariantMap& params = {});
+  QList<QueryRow> all(const QVariantMap& params = {});
+  void close();
+
+ private:
+  Database& db_;
+  QString sql_;
+  QSqlQuery query_;
+  std::shared_ptr<const QueryColumns> columns_;
+};
+
+// ---------------------------------------------------------------------------
+// The selection queries of both claim builders
+
+enum class ClaimForm { Professional, Institutional };
+
+namespace ClaimSelection {
+
+// Kept in a receiver's "Extra 3" to keep it out of professional builds.
+inline constexpr const char* ExcludedReceiverMark = "9999999999";
+// The executable of the older program generation whose receivers a build may
+// also take (claim option "Include Claims with 4010 EDI Receivers").
+inline constexpr const char* OlderProgramFile = "QUENLO3.EXE";
+// Per-build index of the charges of the claims a build may bill: a temporary
+// table of the practice connection (never part of the practice database),
+// because the charge table is not indexed by claim in every practice.
+inline constexpr const char* ClaimChargesTable = "BuildClaimCharges";
+
+// "Program File" compared with this program: the base name, in any letter
+// case and with or without ".exe" ("C:\Apps\Tobrin.EXE" is "TOBRIN").
+QString ProgramName(const QString& programFile);
+bool IsThisProgram(const QString& programFile, const QString& prog, const QString& prog2);
+
+struct Statement {
+  QString sql;
+  QVariantMap params;  // the values fixed at build time; per-row ones are added by the caller
+};
+
+// Receivers, step by step as the build decides (the "Program File" test is
+// applied to the rows by IsThisProgram, since a base name cannot be taken
+// in portable SQL):
+// the partner TMHP or P2PLINK, or "SINGLE" in the active receiver's "Extra 3":
+// only the active receiver; otherwise the receivers of the claim form.
+bool ActiveReceiverOnly(const QString& partnerCode, const QString& activeReceiverExtra3);
+Statement ReceiversSql(ClaimForm form, bool activeOnly, const QString& activeReceiverCode, bool thcic);
+
+// The status and batch rule: conditions on MWCLA under alias c.
+struct StatusRule {
+  ClaimForm form = ClaimForm::Professional;
+  ClaimSequence sequence = ClaimSequence::Primary;
+  bool ignoreClaimStatus = false;  // professional only
+  bool thcic = false;              // institutional only
+  std::optional<qint64> batchNumber;
+};
+QString StatusConditions(const StatusRule& rule);
+QVariantMap StatusParameters(const StatusRule& rule);
+
+// Billing groups of a receiver (parameter :rec), ordered by provider,
+// carrier and facility.
+Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters);
+// Claims of a billing group (parameters :rec, :ins, :prov, :fac), by claim number.
+Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters);
+// Chart and case numbers of the receiver's waiting claims whose insured of the
+// policy is missing (parameter :ecr).
+Statement BadInsuredSql(ClaimSequence sequence);
+
+// The charge index: created on the practice connection before the walk.
+void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters);
+// FROM text of a claim's charges by the index: MWTRN under the given alias,
+// restricted by WHERE <indexAlias>."Claim Number" = :claim.
+QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias = QStringLiteral("k"));
+// The service lines of a claim (parameter :claim, and :bundle when a bundle
+// code is set): the responsible charges up to type "H" with their procedure
+// row, in entry order. MWPRO columns that MWTRN also has get "_1".
+Statement ServiceLinesSql(Database& db, ClaimSequence sequence, const QString& bundleCode);
+
+}  // namespace ClaimSelection

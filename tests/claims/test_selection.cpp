@@ -1,0 +1,350 @@
+#include "tests/claims/test_interchange_fixture.h"
+
+#include "claims/ClaimSelection.h"
+
+namespace {
+
+using ClaimSelection::StatusRule;
+
+// As every build does first: the claim query matches facilities by equality.
+void facilitiesMadeComparable(Database& db) {
+  db.exec("UPDATE \"MWCLA\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL");
+}
+
+// The claims a build would walk for one receiver: its billing groups, then
+// each group's claims, in the order of the queries.
+QList<qint64> selectedClaims(Database& db, const StatusRule& rule, const ClaimFilters& filters,
+                             const QString& receiver = QStringLiteral("EDI01")) {
+  facilitiesMadeComparable(db);
+  const ClaimSelection::Statement groups = ClaimSelection::BillingGroupsSql(rule, filters);
+  const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, filters);
+  RowQuery groupQuery(db, groups.sql);
+  RowQuery claimQuery(db, claims.sql);
+  QVariantMap gp = groups.params;
+  gp.insert("rec", receiver);
+  QList<qint64> out;
+  for (const QueryRow& g : groupQuery.all(gp)) {
+    QVariantMap cp = claims.params;
+    cp.insert("rec", receiver);
+    cp.insert("ins", g.text("InsuranceCarrier"));
+    cp.insert("prov", g.text("Provider"));
+    cp.insert("fac", g.value("Facility"));
+    for (const QueryRow& c : claimQuery.all(cp)) out << c.integer("Claim Number");
+  }
+  return out;
+}
+
+QStringList selectedReceivers(Database& db, ClaimForm form, const QString& partner, bool thcic,
+                              const QString& prog2 = QStringLiteral("TOBRIN")) {
+  const QString activeExtra3 =
+      db.scalar("SELECT \"Extra 3\" FROM \"MWECR\" WHERE \"Code\" = 'EDI01'").toString();
+  const ClaimSelection::Statement st = ClaimSelection::ReceiversSql(
+      form, ClaimSelection::ActiveReceiverOnly(partner, activeExtra3), QStringLiteral("EDI01"), thcic);
+  QStringList out;
+  for (const QueryRow& r : RowQuery(db, st.sql).all(st.params))
+    if (ClaimSelection::IsThisProgram(r.text("Program File"), "TOBRIN", prog2)) out << r.text("Code");
+  return out;
+}
+
+StatusRule professional(ClaimSequence sequence = ClaimSequence::Primary) {
+  StatusRule rule;
+  rule.sequence = sequence;
+  return rule;
+}
+
+}  // namespace
+
+TEST(ClaimFilters, TextsAreTypedAndBadNumbersOrDatesRefusedBeforeAnyQuery) {
+  const ClaimFilters f = ClaimFilters::FromTexts(
+      {"AAA00000  ", "ZZZ99999", " 12 ", "40", "DOC1", "DOC9", "A", "B", "01/02/2025", "  /  /    ", "7"});
+  EXPECT_EQ(f.ChartFrom, "AAA00000");
+  EXPECT_EQ(f.ClaimFrom, 12);
+  EXPECT_EQ(f.ClaimTo, 40);
+  EXPECT_EQ(f.DateCreatedFrom, QDate(2025, 1, 2));
+  EXPECT_TRUE(f.DateCreatedTo.isNull());
+  EXPECT_EQ(f.BatchNumber, 7);
+  EXPECT_FALSE(f.IsSingleClaim());
+
+  // Any other number of texts: no filter at all.
+  EXPECT_TRUE(ClaimFilters::FromTexts({"A", "B"}).isEmpty());
+  EXPECT_TRUE(ClaimFilters::FromTexts(QStringList(11)).isEmpty());
+  EXPECT_TRUE(ClaimFilters::FromTexts(QStringList(11)).Conditions("c").isEmpty());
+
+  struct Bad {
+    int index;
+    const char* text;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {2, "12a", "The claim number \"From\" \"12a\" is not a whole number."},
+      {3, "-5", "The claim number \"To\" \"-5\" is not a whole number."},
+      {10, "1 OR 1=1", "The batch number \"1 OR 1=1\" is not a whole number."},
+      {10, "99999999999999999999", "The batch number \"99999999999999999999\" is not a whole number."},
+      {8, "13/45/2025", "The date created \"From\" \"13/45/2025\" is not a date (mm/dd/yyyy)."},
+      {9, "2025-01-02", "The date created \"To\" \"2025-01-02\" is not a date (mm/dd/yyyy)."},
+  };
+  for (const Bad& b : bad) {
+    QStringList texts(11);
+    texts[b.index] = b.text;
+    try {
+      ClaimFilters::FromTexts(texts);
+      ADD_FAILURE() << b.text << " was taken";
+    } catch (const ClaimFilterError& e) {
+      EXPECT_EQ(e.message(), b.message);
+    }
+  }
+}
+
+TEST(ClaimSelection, ReceiversByProgramFileAndExtra3) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  db.exec("DELETE FROM \"MWECR\"");
+  b.addReceiver("EDI01", "Active", FixtureValue(), "/opt/sablecrest/tobrin");
+  b.addReceiver("EMPTY", "Empty extra 3", "", "TOBRIN.exe");
+  b.addReceiver("UB", "Institutional", "ub92", "C:\\Apps\\Tobrin.EXE");
+  b.addReceiver("UB4", "Institutional 2", "UB04");
+  b.addReceiver("SINGLE", "Single", "SINGLE");
+  b.addReceiver("EXCL", "Excluded", ClaimSelection::ExcludedReceiverMark);
+  b.addReceiver("OTHER", "Other program", FixtureValue(), "C:\\Other\\Billing.exe");
+  b.addReceiver("OLD", "Older generation", FixtureValue(), "C:\\Quenlo\\QUENLO3.EXE");
+  b.addReceiver("TOBRINX", "Similar name", FixtureValue(), "C:\\Apps\\TobrinX.exe");
+
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Professional, "NAVICURE", false), (QStringList{"EDI01", "EMPTY"}));
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Professional, "NAVICURE", false, ClaimSelection::OlderProgramFile),
+            (QStringList{"EDI01", "EMPTY", "OLD"}));
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Institutional, "NAVICURE", false), (QStringList{"UB", "UB4"}));
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Institutional, "NAVICURE", true),
+            (QStringList{"EDI01", "EMPTY", "EXCL", "SINGLE", "UB", "UB4"}));
+  // TMHP and P2PLINK build only the active receiver, whatever its "Extra 3".
+  db.exec("UPDATE \"MWECR\" SET \"Extra 3\" = 'UB92' WHERE \"Code\" = 'EDI01'");
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Professional, "TMHP", false), (QStringList{"EDI01"}));
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Institutional, "P2PLINK", false), (QStringList{"EDI01"}));
+  // "single" in the active receiver restricts either builder to it.
+  db.exec("UPDATE \"MWECR\" SET \"Extra 3\" = 'single' WHERE \"Code\" = 'EDI01'");
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Professional, "NAVICURE", false), (QStringList{"EDI01"}));
+  EXPECT_EQ(selectedReceivers(db, ClaimForm::Institutional, "NAVICURE", false), (QStringList{"EDI01"}));
+
+  EXPECT_EQ(ClaimSelection::ProgramName("C:\\Program Files\\Sablecrest\\Tobrin.EXE"), "TOBRIN");
+  EXPECT_FALSE(ClaimSelection::IsThisProgram("", "", ""));
+}
+
+TEST(ClaimSelection, StatusBatchAndSingleClaimRules) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  const qint64 waiting = b.selfClaim("AAA00000");
+  b.addPatient("BBB00000");
+  const qint64 cb = b.addCase("BBB00000", "MCR", "BBB00000");
+  const qint64 billed = b.addClaim(cb, "BBB00000", "MCR", "DOC1", {{"Claim Status 1", "2"}, {"Batch Number 1", 77}});
+  const qint64 paper = b.addClaim(cb, "BBB00000", "MCR", "DOC1", {{"Primary Billing Method", "P"}});
+  const qint64 otherReceiver = b.addClaim(cb, "BBB00000", "MCR", "DOC1", {{"EMC Receiver 1", "EDI09"}});
+  // A provider the practice does not know, and a carrier without payer id: no billing group.
+  const qint64 noProvider = b.addClaim(cb, "BBB00000", "MCR", "NODOC");
+  b.addCarrier("NOID", "Medicaid", "");
+  const qint64 noPayerId = b.addClaim(cb, "BBB00000", "NOID");
+  Q_UNUSED(paper);
+  Q_UNUSED(otherReceiver);
+  Q_UNUSED(noProvider);
+  Q_UNUSED(noPayerId);
+
+  ClaimFilters none;
+  EXPECT_EQ(selectedClaims(db, professional(), none), (QList<qint64>{waiting}));
+
+  // A batch number selects that batch whatever its status (the dialog also
+  // asks to ignore the status).
+  ClaimFilters batch;
+  batch.BatchNumber = 77;
+  StatusRule rule = professional();
+  rule.batchNumber = 77;
+  rule.ignoreClaimStatus = true;
+  EXPECT_EQ(selectedClaims(db, rule, batch), (QList<qint64>{billed}));
+  // Equal claim bounds: the professional builder bills that claim whatever its status.
+  ClaimFilters single = ClaimFilters::FromTexts({"", "", QString::number(billed), QString::number(billed), "", "", "",
+                                                 "", "", "", ""});
+  ASSERT_TRUE(single.IsSingleClaim());
+  StatusRule ignore = professional();
+  ignore.ignoreClaimStatus = true;
+  EXPECT_EQ(selectedClaims(db, ignore, single), (QList<qint64>{billed}));
+  // The institutional builder still wants status 1 there, and drops it with THCIC.
+  StatusRule inst;
+  inst.form = ClaimForm::Institutional;
+  inst.ignoreClaimStatus = true;
+  EXPECT_TRUE(selectedClaims(db, inst, single).isEmpty());
+  inst.thcic = true;
+  EXPECT_EQ(selectedClaims(db, inst, single), (QList<qint64>{billed}));
+  StatusRule instBatch;
+  instBatch.form = ClaimForm::Institutional;
+  instBatch.batchNumber = 77;
+  EXPECT_EQ(selectedClaims(db, instBatch, batch), (QList<qint64>{billed}));
+}
+
+TEST(ClaimSelection, FiltersCompareAsTheirKindAndAQuoteIsJustText) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  const qint64 a = b.selfClaim("AAA00000", "MCR", "DOC1");
+  const qint64 o = b.selfClaim("O'BRI000", "MCR", "DOC2");
+  const qint64 z = b.selfClaim("ZZZ00000", "BCB", "DOC1");
+  db.exec("UPDATE \"MWCLA\" SET \"Date Created\" = '2025-03-01', \"Billing Code\" = 'B' WHERE \"Claim Number\" = :c",
+          {{"c", z}});
+
+  const auto pick = [&](const QStringList& texts) {
+    QList<qint64> got = selectedClaims(db, professional(), ClaimFilters::FromTexts(texts));
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  const QString blank;
+  EXPECT_EQ(pick({"O'BRI000", "O'BRI000", "", "", "", "", "", "", "", "", ""}), (QList<qint64>{o}));
+  EXPECT_EQ(pick({"O'", "", "", "", "", "", "", "", "", "", ""}), (QList<qint64>{o, z}));
+  EXPECT_EQ(pick({"", "O'BRI000", "", "", "", "", "", "", "", "", ""}), (QList<qint64>{a, o}));
+  EXPECT_EQ(pick({"x' OR '1'='1", "", "", "", "", "", "", "", "", "", ""}), (QList<qint64>{}));
+  EXPECT_EQ(pick({"", "", QString::number(o), "", "", "", "", "", "", "", ""}), (QList<qint64>{o, z}));
+  EXPECT_EQ(pick({"", "", "", QString::number(o), "", "", "", "", "", "", ""}), (QList<qint64>{a, o}));
+  EXPECT_EQ(pick({"", "", "", "", "DOC2", "DOC2", "", "", "", "", ""}), (QList<qint64>{o}));
+  EXPECT_EQ(pick({"", "", "", "", "", "", "B", "", "", "", ""}), (QList<qint64>{z}));
+  EXPECT_EQ(pick({"", "", "", "", "", "", "", "A", "", "", ""}), (QList<qint64>{a, o}));
+  EXPECT_EQ(pick({"", "", "", "", "", "", "", "", "02/01/2025", "", ""}), (QList<qint64>{z}));
+  EXPECT_EQ(pick({"", "", "", "", "", "", "", "", "01/02/2025", "01/02/2025", ""}), (QList<qint64>{a, o}));
+  Q_UNUSED(blank);
+}
+
+TEST(ClaimSelection, InsuredWithoutPatientRowIsLeftOutAndListedAsBadInsured) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  const qint64 good = b.selfClaim("AAA00000");
+  b.addPatient("BBB00000");
+  const qint64 missingCase = b.addCase("BBB00000", "MCR", "NOBODY00", "19");
+  b.addClaim(missingCase, "BBB00000", "MCR");
+  b.addPatient("CCC00000");
+  const qint64 blankCase = b.addCase("CCC00000", "MCR", "", "19");
+  b.addClaim(blankCase, "CCC00000", "MCR");
+  EXPECT_EQ(selectedClaims(db, professional(), ClaimFilters()), (QList<qint64>{good}));
+
+  const ClaimSelection::Statement bad = ClaimSelection::BadInsuredSql(ClaimSequence::Primary);
+  QStringList listed;
+  for (const QueryRow& r : RowQuery(db, bad.sql).all({{"ecr", "EDI01"}}))
+    listed << r.text("Chart Number") + "/" + QString::number(r.integer("Case Number"));
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("BBB00000/%1").arg(missingCase),
+                                 QStringLiteral("CCC00000/%1").arg(blankCase)}));
+}
+
+TEST(ClaimSelection, SecondaryClaimsNeedTheirRemittanceAndSecondStatus) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  b.addPatient("AAA00000");
+  const qint64 c = b.addCase("AAA00000", "MCR", "AAA00000", "18",
+                             {{"Insurance Carrier #2", "BCB"}, {"Insured #2", "AAA00000"}, {"Policy Number #2", "P2"}});
+  const FixtureRow secondary = {{"Claim Status 1", "6"},         {"Claim Status 2", "1"},
+                                {"Insurance Carrier 2", "BCB"},  {"EMC Receiver 2", "EDI01"},
+                                {"Secondary Billing Method", "E"}, {"Batch Number 2", 0}};
+  const qint64 ready = b.addClaim(c, "AAA00000", "MCR", "DOC1", secondary);
+  const qint64 noRemit = b.addClaim(c, "AAA00000", "MCR", "DOC1", secondary);
+  FixtureRow notPaid = secondary;
+  notPaid[0].second = "2";
+  const qint64 primaryOpen = b.addClaim(c, "AAA00000", "MCR", "DOC1", notPaid);
+  FixtureRow sent = secondary;
+  sent[1].second = "2";
+  sent[5].second = 31;
+  const qint64 secondSent = b.addClaim(c, "AAA00000", "MCR", "DOC1", sent);
+  for (const qint64 claim : {ready, primaryOpen, secondSent})
+    b.practice.add("MWERC", {{"Chart Number", "AAA00000"}, {"Claim Number", claim}, {"Payer Amount Paid", "80.00"}});
+  // A second remittance row of the same claim does not bill it twice.
+  b.practice.add("MWERC", {{"Chart Number", "AAA00000"}, {"Claim Number", ready}, {"Adjudication Date", "2025-01-20"},
+                           {"Payer Amount Paid", "75.00"}});
+  // The remittance of another chart with the same number does not count.
+  b.practice.add("MWERC", {{"Chart Number", "ZZZ00000"}, {"Claim Number", noRemit}});
+
+  const StatusRule rule = professional(ClaimSequence::Secondary);
+  EXPECT_EQ(selectedClaims(db, rule, ClaimFilters()), (QList<qint64>{ready}));
+
+  // The claim row carries the second policy under the billed names and the
+  // latest remittance.
+  const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, ClaimFilters());
+  facilitiesMadeComparable(db);
+  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}, {"ins", "BCB"}, {"prov", "DOC1"}, {"fac", ""}});
+  ASSERT_TRUE(row.exists());
+  EXPECT_EQ(row.text("PolicyNumber"), "P2");
+  EXPECT_EQ(row.text("OtherPolicyNumber"), "POLAAA00000");
+  EXPECT_EQ(row.money("Payer Amount Paid"), Money::parse("75.00"));
+  EXPECT_EQ(row.date("Adjudication Date"), QDate(2025, 1, 20));
+
+  // Batch 31 selects the claim whose second status is no longer 1.
+  StatusRule batch = rule;
+  batch.batchNumber = 31;
+  batch.ignoreClaimStatus = true;
+  ClaimFilters f;
+  f.BatchNumber = 31;
+  EXPECT_EQ(selectedClaims(db, batch, f), (QList<qint64>{secondSent}));
+  // The institutional secondary claim always needs its second status 1.
+  batch.form = ClaimForm::Institutional;
+  EXPECT_TRUE(selectedClaims(db, batch, f).isEmpty());
+}
+
+TEST(ClaimSelection, ClaimRowNamesThePolicyPatientAndInsuredFields) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  b.addPatient("DOEJA000", "Doe", "Jane");
+  b.addPatient("DOEKI000", "Doe", "Kim");
+  const qint64 c = b.addCase("DOEKI000", "MCR", "DOEJA000", "19", {{"Extra 3", "X3"}, {"PC Claim Number 1", "PC1"}});
+  b.addClaim(c, "DOEKI000", "MCR", "DOC1", {{"Diagnosis Code 1", "E11.9"}, {"Diagnosis_Code12", "Z23"}});
+  const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(professional(), ClaimFilters());
+  facilitiesMadeComparable(db);
+  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}, {"ins", "MCR"}, {"prov", "DOC1"}, {"fac", ""}});
+  ASSERT_TRUE(row.exists());
+  EXPECT_EQ(row.text("Insured"), "DOEJA000");
+  EXPECT_EQ(row.text("InsuredRelationshipCode"), "19");
+  EXPECT_EQ(row.text("insdFirstName"), "Jane");
+  EXPECT_EQ(row.text("pFirstName"), "Kim");
+  EXPECT_EQ(row.text("pChartNumber"), "DOEKI000");
+  EXPECT_EQ(row.text("Diag1"), "E11.9");
+  EXPECT_EQ(row.text("Diag12"), "Z23");
+  EXPECT_EQ(row.text("casExtra3"), "X3");
+  EXPECT_EQ(row.text("PCClaimNumber"), "PC1");
+  EXPECT_TRUE(row.flag("AcceptAssignment"));
+  EXPECT_EQ(row.date("insdDateofBirth"), QDate(1960, 4, 12));  // names read in any letter case
+  EXPECT_TRUE(row.has("Care_Plan_Oversight_Number"));
+  EXPECT_TRUE(row.has("Insured #2"));
+  EXPECT_THROW(row.text("No Such Column"), QueryRowError);
+  // An absent row reads empty.
+  const QueryRow none = RowQuery(db, claims.sql).first({{"rec", "NONE"}, {"ins", "MCR"}, {"prov", "DOC1"}, {"fac", ""}});
+  EXPECT_FALSE(none.exists());
+  EXPECT_EQ(none.text("Insured"), "");
+  EXPECT_EQ(none.integer("Claim Number"), 0);
+  EXPECT_FALSE(none.flag("EPSDT"));
+}
+
+TEST(ClaimSelection, ServiceLinesAreTheResponsibleChargesWithoutTheBundleCode) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  db.exec("INSERT INTO \"MWPRO\" (\"Code 1\", \"Description\", \"Purch Svc Amt\") VALUES ('99213', 'Visit', 50000)");
+  b.addPatient("AAA00000");
+  const qint64 c = b.addCase("AAA00000", "MCR", "AAA00000");
+  const qint64 claim = b.addClaim(c, "AAA00000", "MCR", "DOC1", {}, false);
+  const qint64 visit = b.addCharge(claim, "AAA00000", c, {{"Description", "Charge text"}});
+  const qint64 bundle = b.addCharge(claim, "AAA00000", c, {{"Procedure Code", "G0001"}});
+  b.addCharge(claim, "AAA00000", c, {{"Transaction Type", "I"}, {"Procedure Code", "MCPAY"}});
+  b.addCharge(claim, "AAA00000", c, {{"Insurance 1 Responsible", false}});
+  const qint64 noCode = b.addCharge(claim, "AAA00000", c, {{"Procedure Code", FixtureValue()}});
+  // A charge of another claim.
+  b.selfClaim("BBB00000");
+
+  StatusRule rule = professional();
+  ClaimSelection::CreateClaimChargesTable(db, rule, ClaimFilters());
+  const auto lines = [&](const QString& bundleCode) {
+    const ClaimSelection::Statement st = ClaimSelection::ServiceLinesSql(db, ClaimSequence::Primary, bundleCode);
+    QVariantMap p = st.params;
+    p.insert("claim", claim);
+    return RowQuery(db, st.sql).all(p);
+  };
+  const QList<QueryRow> all = lines("");
+  QList<qint64> entries;
+  for (const QueryRow& r : all) entries << r.integer("Entry Number");
+  EXPECT_EQ(entries, (QList<qint64>{visit, bundle, noCode}));
+  EXPECT_EQ(all[0].text("Description"), "Charge text");
+  EXPECT_EQ(all[0].text("Description_1"), "Visit");
+  EXPECT_EQ(all[0].money("Purch Svc Amt_1"), Money::fromInt(5));
+  EXPECT_EQ(all[0].text("Code 1"), "99213");
+  EXPECT_EQ(all[0].money("Amount"), Money::parse("110"));
+
+  entries.clear();
+  for (const QueryRow& r : lines("G0001")) entries << r.integer("Entry Number");
+  EXPECT_EQ(entries, (QList<qint64>{visit, noCode}));
+}
