@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include <sqlite3.h>
+
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
@@ -135,12 +137,25 @@ Database::~Database() {
 
 namespace {
 
+// SQLite's compatibility default reads a double-quoted name that matches no
+// column as a text literal, so a misspelt column would silently match nothing.
+// Every name in our SQL is double-quoted, so that default is turned off.
+void refuseDoubleQuotedLiterals(QSqlDatabase& conn) {
+  const QVariant handle = conn.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+  auto* raw = *static_cast<sqlite3* const*>(handle.data());
+  if (!raw) return;
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
 void openConnection(QSqlDatabase& conn, const QString& path, const QString& databaseName, const QString& options) {
   conn.setDatabaseName(databaseName);
   conn.setConnectOptions(options);
   if (!conn.open())
     throw DbError(QStringLiteral("The database %1 could not be opened: %2").arg(path, conn.lastError().text().trimmed()),
                   primaryCode(conn.lastError()));
+  refuseDoubleQuotedLiterals(conn);
 }
 
 }  // namespace

@@ -253,3 +253,16 @@ TEST(Database, ErrorsNameTheTableAndStatementsRunWithBoundValues) {
   EXPECT_EQ(db->scalar(R"(SELECT COUNT(*) FROM "MWPAT" WHERE "Last Name" = :n)", {{"n", "N"}}).toInt(), 3);
   EXPECT_TRUE(db->scalar(R"(SELECT "Last Name" FROM "MWPAT" WHERE 0)").isNull());
 }
+
+// Every name in our SQL is double-quoted; a misspelt one must fail loudly
+// rather than be read as a text literal that matches nothing.
+TEST(Database, MisspeltQuotedColumnIsAnErrorNotALiteral) {
+  for (const bool practice : {true, false}) {
+    auto db = practice ? Database::openPractice(makePracticeFile("practice"))
+                       : Database::openFolder(TestEnv::makeDir("own"));
+    if (!practice) db->exec(R"(CREATE TABLE "T" ("A" TEXT))");
+    const QString table = practice ? "MWPAT" : "T";
+    EXPECT_THROW(db->rows(QStringLiteral(R"(SELECT * FROM "%1" WHERE "No Such Column" = 'x')").arg(table)), DbError)
+        << table.toStdString();
+  }
+}
