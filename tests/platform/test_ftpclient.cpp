@@ -305,7 +305,9 @@ TEST(FtpClientSftp, UnsafeRemoteNamesNeverBecomeLocalPaths) {
   Session s(server, FtpClient::Protocol::Sftp);
   ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
   ASSERT_TRUE(s.client.listDir(server.remote("/out/ACK")));
-  ASSERT_EQ(s.client.dirItems().size(), 1);
+  QStringList names;
+  for (const auto& item : s.client.dirItems()) names << item.name;
+  ASSERT_EQ(s.client.dirItems().size(), 1) << names.join(" | ").toStdString();
   const QString listed = s.client.dirItems()[0].name;
   EXPECT_EQ(listed, "..\\..\\evil.txt");
 
