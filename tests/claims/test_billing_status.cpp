@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +11,15 @@
 #include <QTimer>
 
 #include "claims/BillingStatus.h"
+#include "claims/Tfrm837Claims.h"
+#include "claims/TfrmReports.h"
 #include "claims/WorkTables.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/TfrmPracticeManagement.h"
 #include "shell/TfrmProgress.h"
+#include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -549,4 +555,52 @@ TEST(BillingStatusLocks, SecondaryRunStopsAtTheLockWithItsMessage) {
       << shown.first().toStdString();
   EXPECT_FALSE(shown.first().contains("Click OK to try again."));
   EXPECT_EQ(p.claim(101).value("Claim Status 2").toString(), "");
+}
+
+TEST(BillingStatus, ClaimsDialogMarksThroughThePracticeLinkAndTheReportsConnection) {
+  Practice p;
+  p.f.add("MWECR", {{"Code", "EDI01"}, {"Name", "Clearing One"}, {"Extra 1", "NAVICURE"},
+                    {"Submitter ID 1", "SUB1"}, {"Transmission Mode", "Test"}});
+  ReceiverSettings& rs = receiverSettings();
+  rs = ReceiverSettings();
+  rs.RootDataPath = TestEnv::makeDir("root");
+  rs.DataDirectory = p.f.dataFolder();
+  rs.DataPath = p.f.dataPath();
+  rs.ReceiverCode = "EDI01";
+  auto link = std::make_unique<TfrmPracticeManagement>();
+  ASSERT_EQ(link->FinishCreation(), TfrmPracticeManagement::LinkResult::Linked) << dialogLog().toStdString();
+  rs.UserCode = "JANE";
+  auto reports = std::make_unique<TfrmReports>();
+  auto progress = std::make_unique<TfrmProgress>();
+  win().frmPracticeManagement = link.get();
+  win().frmReports = reports.get();
+  win().frmProgress = progress.get();
+  struct Cleanup {
+    ~Cleanup() {
+      win().frmPracticeManagement = nullptr;
+      win().frmReports = nullptr;
+      win().frmProgress = nullptr;
+    }
+  } cleanup;
+  script({});
+
+  Tfrm837Claims dialog;
+  // A test receiver: nothing is marked...
+  dialog.SetBillStatus1();
+  EXPECT_EQ(p.claim(101).value("Claim Status 1").toString(), "1");
+  // ...unless "Assume Production" is on.
+  auto* assume = new QCheckBox("Assume Production", &dialog);
+  assume->setObjectName("cbProduction");
+  assume->setChecked(true);
+  dialog.SetBillStatus1();
+  EXPECT_EQ(p.claim(101).value("Claim Status 1").toString(), "2");
+  EXPECT_EQ(p.claim(103).value("Batch Number 1").toInt(), 42);
+  EXPECT_EQ(p.claim(103).value("User Code").toString(), "JANE");
+  EXPECT_FALSE(reports->connVorlandRep) << "the work tables are closed again";
+  EXPECT_FALSE(progress->isVisible());
+
+  dialog.SetBillStatus2();
+  EXPECT_EQ(p.claim(101).value("Claim Status 2").toString(), "2");
+  EXPECT_EQ(p.claim(101).value("Batch Number 2").toInt(), 9) << "the crossover run took 8";
+  EXPECT_TRUE(messages().isEmpty()) << dialogLog().toStdString();
 }
