@@ -159,6 +159,14 @@ QString FtpClient::knownHostsFile() const {
   return m_knownHostsFile.isEmpty() ? Folders::userConfig() + QStringLiteral("known_hosts") : m_knownHostsFile;
 }
 
+bool FtpClient::protocolAvailable(Protocol protocol) {
+  const char* wanted = protocol == Protocol::Sftp ? "sftp" : protocol == Protocol::Ftp ? "ftp" : "ftps";
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  for (const char* const* p = info ? info->protocols : nullptr; p && *p; ++p)
+    if (std::strcmp(*p, wanted) == 0) return true;
+  return false;
+}
+
 bool FtpClient::isSafeRemoteName(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;
   return !name.contains(u'/') && !name.contains(u'\\') && !hasLineBreakOrNul(name);

@@ -108,6 +108,8 @@ class FtpClient : public QObject {
   int lastErrorCode() const { return m_lastCode; }
   QString lastError() const { return m_lastError; }
 
+  // True when the transfer library at hand speaks the protocol.
+  static bool protocolAvailable(Protocol protocol);
   // True when name can be used as a file name in a local folder: not empty,
   // not "." or "..", and without '/', '\\', NUL, CR or LF.
   static bool isSafeRemoteName(const QString& name);

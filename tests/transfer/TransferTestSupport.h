@@ -1,0 +1,105 @@
+#pragma once
+// Shared set-up of the transfer tests: a receiver with its folders, the
+// program's windows with the inbox intake prepared, and looks into files,
+// folders and the dialog log.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include "inbox/TfrmPostTransmit.h"
+#include "platform/Dialogs.h"
+#include "platform/RegistryStore.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/WindowRegistry.h"
+#include "tests/support/TestEnv.h"
+#include "transfer/TfrmFTPSetup.h"
+#include "transfer/TfrmFtp.h"
+
+namespace TransferTest {
+
+inline QString fixture(const QString& name) { return TestEnv::sourceDir() + "tests/fixtures/reports/" + name; }
+inline QString work() { return receiverSettings().WorkingDirectory; }
+inline QString reports() { return receiverSettings().EDIReportsDirectory; }
+
+inline QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray randomBytes(int size) {
+  QByteArray data(size, '\0');
+  QRandomGenerator generator(size);
+  for (int i = 0; i < size; ++i) data[i] = char(generator.bounded(256));
+  return data;
+}
+
+// Every entry of a folder, hidden ones included.
+inline QStringList entries(const QString& folder) {
+  QStringList list = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  list.sort();
+  return list;
+}
+
+inline QString dialogLog() { return QString::fromUtf8(readFile(qEnvironmentVariable("SABLECREST_DIALOG_LOG"))); }
+
+inline QStringList messages() {
+  QStringList out;
+  for (const QString& line : dialogLog().split('\n', Qt::SkipEmptyParts))
+    if (line.startsWith("MESSAGE")) out << line;
+  return out;
+}
+
+// Answers the next dialogs with these words, in order.
+inline void scriptAnswers(const QStringList& answers) {
+  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write((answers.join('\n') + '\n').toUtf8());
+  f.close();
+  Dialogs::resetScript();
+}
+
+inline void setSetting(const QString& name, const QString& value) {
+  RegistryStore::writeString("Software\\Sablecrest", name, value);
+}
+
+// A receiver of the partner with its folders as the start-up leaves them, and
+// the program's windows with the intake prepared.
+struct Receiver {
+  explicit Receiver(const QString& partner = "NAVICURE") {
+    ReceiverSettings& rs = receiverSettings();
+    rs = ReceiverSettings();
+    rs.PartnerCode = partner;
+    rs.SubmitterID = "SUB01";
+    rs.SubmitterPassword = "submitter-secret";
+    rs.ReceiverCode = "EDI01";
+    rs.RootDataPath = TestEnv::makeDir("root");
+    rs.SharedProductDirectory = TestEnv::makeDir("root/Sablecrest");
+    rs.DataDirectory = TestEnv::makeDir("root/Practice");
+    rs.PracticeProductDirectory = TestEnv::makeDir("root/Practice/Sablecrest");
+    rs.UserProductDirectory = TestEnv::makeDir("data/Sablecrest");
+    rs.WorkingDirectory = TestEnv::makeDir("data/Sablecrest/" + partner + "_SUB01");
+    rs.EDIReportsDirectory = TestEnv::makeDir("root/Sablecrest/" + partner + "_SUB01");
+    TestEnv::makeDir("root/Sablecrest/" + partner + "_SUB01/Archive");
+    rs.formSettingsFiles("1.0.0.0");
+    createAllWindows();
+    win().frmPostTransmit->PrepareAfterSettings();
+    // The index as the inbox leaves it once it has been opened: the intake
+    // records into its later columns.
+    win().frmPostTransmit->UpgradeIndex();
+  }
+  ~Receiver() { destroyAllWindows(); }
+  TfrmFtp& ftp() { return *win().frmFtp; }
+  TfrmFTPSetup& setup() { return *win().frmFTPSetup; }
+};
+
+}  // namespace TransferTest
