@@ -41,6 +41,22 @@ class TfrmFtp : public QDialog {
   // Routines (arguments as the dispatch passes them).
   bool ftpNavicure(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                    const QString& LocalFolder, int Mode);
+  bool ftpCareVu(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                 const QString& ClaimType, const QString& LocalFolder, int Mode, int Port);
+  bool ftpWCEDI(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                const QString& ClaimType, const QString& LocalFolder, const QString& AttachmentsFolder, int Mode);
+  bool ftpRealMed(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                  const QString& LocalFolder, const QString& TransMode, int Mode);
+  bool ftpJopari(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                 const QString& LocalFolder, int Mode);
+  bool ftpOfficeAlly(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                     const QString& LocalFolder, int Mode);
+  bool ftpATA(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+              const QString& LocalFolder, int Mode);
+  bool ftpMDOnline(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                   const QString& LocalFolder, int Mode);
+  bool ftpIngenix(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode);
+  bool ftpCLAIMSNET(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode);
   // Any routine of the table by its name; false when there is none.
   bool RunRoutine(const QString& routineName, const TransferRoutines::Args& args);
 

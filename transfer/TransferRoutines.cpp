@@ -12,6 +12,7 @@
 #include "shell/WindowRegistry.h"
 #include "transfer/TfrmFTPSetup.h"
 #include "transfer/TfrmFtp.h"
+#include "transfer/TransferRoutinesFirstGroup.h"
 
 namespace TransferRoutines {
 
@@ -51,7 +52,7 @@ Routine navicure() {
   return r;
 }
 
-QList<Routine> buildTable() { return {navicure()}; }
+QList<Routine> buildTable() { return QList<Routine>{navicure()} + firstGroupRoutines(); }
 
 }  // namespace
 
@@ -192,6 +193,12 @@ void Run::uploadStep() {
   if (routine_.hooks.beforeUpload) routine_.hooks.beforeUpload(*this);
   Upload upload = routine_.upload;
   if (routine_.hooks.chooseUpload) routine_.hooks.chooseUpload(*this, upload);
+  // A hook that found no folder for this call (and said why) sends nothing.
+  if (!upload.enabled) {
+    window_.FSendSucceeded = false;
+    if (routine_.hooks.afterUpload) routine_.hooks.afterUpload(*this);
+    return;
+  }
   QString folder;
   bool folderKnown = true;
   if (upload.check.active()) {

@@ -99,7 +99,7 @@ class Run;
 struct Hooks {
   std::function<QString(const Run&)> root;       // default "/"
   std::function<QString(const Run&)> caption;    // default from Routine::caption
-  std::function<void(const Run&, Upload&)> chooseUpload;  // folders by claim type, transmission mode, login...
+  std::function<void(Run&, Upload&)> chooseUpload;  // folders by claim type, transmission mode, login...
   std::function<void(Run&)> afterConnect;        // runs while connected, before the upload step
   std::function<void(Run&)> beforeUpload;
   std::function<void(Run&, const QString& remoteFolder)> afterPut;  // after a put that succeeded
