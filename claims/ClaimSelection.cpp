@@ -1,8 +1,8 @@
 #include "claims/ClaimSelection.h"
 
 #include <QRegularExpression>
-#include <QSqlRecord>
 #include <QSet>
+#include <QSqlRecord>
 
 #include "platform/Database.h"
 
@@ -98,41 +98,54 @@ QDate QueryRow::date(const QString& column) const {
 
 namespace {
 
-// Qt refuses to bind a name the statement does not hold, so only the names in
-// the text are bound.
-QVariantMap paramsIn(const QString& sql, const QVariantMap& params) {
-  QVariantMap out;
-  for (auto it = params.cbegin(); it != params.cend(); ++it) {
-    const QString mark = QLatin1Char(':') + it.key();
-    qsizetype at = sql.indexOf(mark);
-    while (at >= 0) {
-      const qsizetype end = at + mark.size();
-      const bool whole = end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == u'_');
-      if (whole) {
-        out.insert(it.key(), it.value());
-        break;
-      }
-      at = sql.indexOf(mark, end);
+// The :names a statement holds (outside quoted names and texts). Qt refuses
+// to bind a name the statement does not hold, so only these are bound.
+QSet<QString> placeholdersOf(const QString& sql) {
+  QSet<QString> names;
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql.at(i);
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+      qsizetype end = i + 1;
+      while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_')) ++end;
+      names.insert(sql.mid(i + 1, end - i - 1));
+      i = end - 1;
     }
   }
-  return out;
+  return names;
 }
 
 }  // namespace
 
-RowQuery::RowQuery(Database& db, const QString& sql) : db_(db), sql_(sql), query_(db.prepare(sql)) {
+RowQuery::RowQuery(Database& db, const QString& sql)
+    : db_(db), sql_(sql), placeholders_(placeholdersOf(sql)), query_(db.prepare(sql)) {
   query_.setForwardOnly(true);
 }
 
 void RowQuery::open(const QVariantMap& params) {
   query_.finish();
-  db_.run(query_, paramsIn(sql_, params));
+  QVariantMap bound;
+  for (auto it = params.cbegin(); it != params.cend(); ++it)
+    if (placeholders_.contains(it.key())) bound.insert(it.key(), it.value());
+  db_.run(query_, bound);
   if (!columns_) {
     const QSqlRecord rec = query_.record();
     QStringList names;
     for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
     columns_ = std::make_shared<QueryColumns>(names);
   }
+}
+
+QVariant RowQuery::value(const QString& column) const {
+  const int i = columns_ ? columns_->indexOf(column) : -1;
+  if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
+  return query_.value(i);
 }
 
 bool RowQuery::next() { return query_.next(); }
@@ -182,7 +195,7 @@ QString sequenceConditions(const StatusRule& rule) {
     QString s = QStringLiteral(
         "c.\"Secondary Billing Method\" = 'E'\n"
         "  AND c.\"Claim Status 1\" = '6'\n"
-        "  AND (c.\"Chart Number\", c.\"Claim Number\") IN (SELECT e.\"Chart Number\", e.\"Claim Number\" FROM \"MWERC\" e)");
+        "  AND (c.\"Chart Number\", c.\"Claim Number\") IN (SELECT m.\"Chart Number\", m.\"Claim Number\" FROM \"MWERC\" m)");
     // Institutional secondary claims wait with their second status, whatever
     // the batch or THCIC choice says.
     if (rule.form == ClaimForm::Institutional) s += QStringLiteral("\n  AND c.\"Claim Status 2\" = '1'");
@@ -392,35 +405,59 @@ Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters) 
   return st;
 }
 
-Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters) {
+namespace {
+
+// The claims of a receiver (parameter :rec) in the walk's order: the claim,
+// its case, patient and insured, restricted to claims that have a billing
+// group (the payer and provider conditions of BillingGroupsSql).
+QString claimSource(const StatusRule& rule, const ClaimFilters& filters) {
+  const bool secondary = rule.sequence == ClaimSequence::Secondary;
   const QString n = policyNumber(rule.sequence);
   // One primary remittance per claim: the practice does not keep the chart and
   // claim pair unique, and a claim must not be billed once per remittance row.
   const QString remittance =
-      rule.sequence == ClaimSequence::Secondary
-          ? QStringLiteral(
-                "JOIN (SELECT r.*, ROW_NUMBER() OVER (PARTITION BY r.\"Chart Number\", r.\"Claim Number\"\n"
-                "                                     ORDER BY CASE WHEN r.\"Adjudication Date\" IS NULL THEN 1 ELSE 0 END,\n"
-                "                                              r.\"Adjudication Date\" DESC) AS \"RemittanceRank\"\n"
-                "      FROM \"MWERC\" r) e\n"
-                "  ON e.\"Chart Number\" = c.\"Chart Number\" AND e.\"Claim Number\" = c.\"Claim Number\"\n"
-                " AND e.\"RemittanceRank\" = 1\n")
-          : QString();
+      secondary ? QStringLiteral(
+                      "JOIN (SELECT r.*, ROW_NUMBER() OVER (PARTITION BY r.\"Chart Number\", r.\"Claim Number\"\n"
+                      "                                     ORDER BY CASE WHEN r.\"Adjudication Date\" IS NULL THEN 1 ELSE 0 END,\n"
+                      "                                              r.\"Adjudication Date\" DESC) AS \"RemittanceRank\"\n"
+                      "      FROM \"MWERC\" r) e\n"
+                      "  ON e.\"Chart Number\" = c.\"Chart Number\" AND e.\"Claim Number\" = c.\"Claim Number\"\n"
+                      " AND e.\"RemittanceRank\" = 1\n")
+                : QString();
+  const QString payerIds = secondary ? QStringLiteral("(%1 OR %2)").arg(present("i.\"PrimaryClaimsPayerID\""),
+                                                                       present("i.\"SecondaryClaimsPayerID\""))
+                                     : present("i.\"PrimaryClaimsPayerID\"");
+  return QStringLiteral(
+             "FROM \"MWCLA\" c\n"
+             "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n"
+             "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
+             "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
+             "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
+             "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%1\"\n"
+             "%2"
+             "WHERE c.\"EMC Receiver %1\" = :rec\n"
+             "  AND %3\n"
+             "  AND %4%5\n")
+      .arg(n, remittance, sequenceConditions(rule), payerIds, whereTail(rule, filters));
+}
+
+QString walkOrder(ClaimSequence sequence) {
+  return QStringLiteral("c.\"Provider\", c.\"Insurance Carrier %1\", c.\"Facility\", c.\"Claim Number\"")
+      .arg(policyNumber(sequence));
+}
+
+}  // namespace
+
+Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters) {
+  const QString n = policyNumber(rule.sequence);
   Statement st;
   st.sql = QStringLiteral(
-               "SELECT %1\n"
-               "FROM \"MWCLA\" c\n"
-               "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
-               "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
-               "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%2\"\n"
+               "SELECT %1,\n"
+               "  c.\"Provider\" AS \"GroupProvider\", c.\"Insurance Carrier %2\" AS \"GroupCarrier\",\n"
+               "  c.\"Facility\" AS \"GroupFacility\"\n"
                "%3"
-               "WHERE c.\"EMC Receiver %2\" = :rec\n"
-               "  AND c.\"Insurance Carrier %2\" = :ins\n"
-               "  AND c.\"Provider\" = :prov\n"
-               "  AND c.\"Facility\" = :fac\n"
-               "  AND %4%5\n"
-               "ORDER BY c.\"Claim Number\"")
-               .arg(claimColumns(rule), n, remittance, sequenceConditions(rule), whereTail(rule, filters));
+               "ORDER BY %4")
+               .arg(claimColumns(rule), n, claimSource(rule, filters), walkOrder(rule.sequence));
   st.params = tailParams(rule, filters);
   return st;
 }
@@ -470,28 +507,53 @@ QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias) 
       .arg(q(QString::fromLatin1(ClaimChargesTable)), indexAlias, chargeAlias);
 }
 
-Statement ServiceLinesSql(Database& db, ClaimSequence sequence, const QString& bundleCode) {
+const QStringList& ServiceLineColumns() {
+  static const QStringList columns = [] {
+    QStringList c = {"Entry Number", "Chart Number", "Case Number", "Claim Number", "Date From", "Date To",
+                     "Procedure Code", "Description", "Transaction Type", "Attending Provider", "Facility",
+                     "Place of Service", "Type Of Service", "Modifier 1", "Modifier 2", "Modifier 3", "Modifier 4",
+                     "Units", "Minutes", "Amount", "Allowed Amount", "Insurance 1 Responsible",
+                     "Insurance 2 Responsible", "Documentation Type", "Documentation", "Purchased Service",
+                     "Purch Svc Amt", "NDCCode", "National_Drug_Code", "NDCUnitMeasurement", "NDCUnitCount",
+                     "NDCPrescriptionNumber", "Revenue_Code", "Code_ID_Qualifier", "Quantity_Qualifier"};
+    for (int i = 1; i <= 4; ++i) c << QStringLiteral("Diagnosis %1").arg(i);
+    for (int i = 5; i <= 12; ++i) c << QStringLiteral("Diagnosis_%1").arg(i);
+    return c;
+  }();
+  return columns;
+}
+
+Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode) {
   QSet<QString> chargeColumns;
-  for (const QString& c : db.columns(QStringLiteral("MWTRN"))) chargeColumns.insert(c.toCaseFolded());
+  for (const QString& c : ServiceLineColumns()) chargeColumns.insert(c.toCaseFolded());
   QStringList procedure;
   for (const QString& c : db.columns(QStringLiteral("MWPRO"))) {
     const QString name = chargeColumns.contains(c.toCaseFolded()) ? c + QStringLiteral("_1") : c;
     procedure << QStringLiteral("pr.%1 AS %2").arg(q(c), q(name));
   }
+  // The claims' own source, so the lines come in the order of the claims.
+  QString source = claimSource(rule, filters);
+  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
+  source.insert(where, QStringLiteral(
+                           "JOIN %1 k ON k.\"Claim Number\" = c.\"Claim Number\"\n"
+                           "JOIN \"MWTRN\" t ON t.\"Entry Number\" = k.\"Entry Number\"\n"
+                           "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n")
+                           .arg(q(QString::fromLatin1(ClaimChargesTable))));
+  QStringList charge;
+  for (const QString& c : ServiceLineColumns()) charge << QStringLiteral("t.") + q(c);
   Statement st;
   st.sql = QStringLiteral(
-               "SELECT t.*%1\n"
-               "FROM %2\n"
-               "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n"
-               "WHERE k.\"Claim Number\" = :claim\n"
+               "SELECT %1\n"
+               "%2"
                "  AND t.\"Transaction Type\" <= 'H'\n"
                "  AND t.\"Insurance %3 Responsible\" = 1%4\n"
-               "ORDER BY t.\"Entry Number\"")
-               .arg(procedure.isEmpty() ? QString() : QStringLiteral(",\n  ") + procedure.join(QStringLiteral(",\n  ")),
-                    ClaimChargesFrom(QStringLiteral("t")), policyNumber(sequence),
+               "ORDER BY %5, t.\"Entry Number\"")
+               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence),
                     bundleCode.isEmpty()
                         ? QString()
-                        : QStringLiteral("\n  AND (t.\"Procedure Code\" IS NULL OR t.\"Procedure Code\" <> :bundle)"));
+                        : QStringLiteral("\n  AND (t.\"Procedure Code\" IS NULL OR t.\"Procedure Code\" <> :bundle)"),
+                    walkOrder(rule.sequence));
+  st.params = tailParams(rule, filters);
   if (!bundleCode.isEmpty()) st.params.insert(QStringLiteral("bundle"), bundleCode);
   return st;
 }

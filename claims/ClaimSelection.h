@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -90,6 +91,7 @@ class RowQuery {
   void open(const QVariantMap& params = {});
   bool next();
   QueryRow row() const;  // the current row
+  QVariant value(const QString& column) const;  // one column of the current row
   // Runs and returns the first row (absent when none), then closes.
   QueryRow first(const QVariantMap& params = {});
   QList<QueryRow> all(const QVariantMap& params = {});
@@ -98,6 +100,7 @@ class RowQuery {
  private:
   Database& db_;
   QString sql_;
+  QSet<QString> placeholders_;
   QSqlQuery query_;
   std::shared_ptr<const QueryColumns> columns_;
 };
@@ -151,7 +154,10 @@ QVariantMap StatusParameters(const StatusRule& rule);
 // Billing groups of a receiver (parameter :rec), ordered by provider,
 // carrier and facility.
 Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters);
-// Claims of a billing group (parameters :rec, :ins, :prov, :fac), by claim number.
+// Claims of a receiver (parameter :rec) that belong to one of its billing
+// groups, in the groups' order and by claim number within a group; each row
+// names its group in "GroupProvider", "GroupCarrier", "GroupFacility". One
+// pass over them follows the billing groups.
 Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters);
 // Chart and case numbers of the receiver's waiting claims whose insured of the
 // policy is missing (parameter :ecr).
@@ -162,9 +168,12 @@ void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFi
 // FROM text of a claim's charges by the index: MWTRN under the given alias,
 // restricted by WHERE <indexAlias>."Claim Number" = :claim.
 QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias = QStringLiteral("k"));
-// The service lines of a claim (parameter :claim, and :bundle when a bundle
-// code is set): the responsible charges up to type "H" with their procedure
-// row, in entry order. MWPRO columns that MWTRN also has get "_1".
-Statement ServiceLinesSql(Database& db, ClaimSequence sequence, const QString& bundleCode);
+// The service lines of a receiver's claims (parameter :rec, and :bundle when
+// a bundle code is set): the responsible charges up to type "H" with their
+// procedure row, in the order of ClaimsSql and by entry number within a claim.
+// MWPRO columns that MWTRN also has get "_1". The charge columns are those of
+// ServiceLineColumns (a line loop that needs another one adds it there).
+const QStringList& ServiceLineColumns();
+Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode);
 
 }  // namespace ClaimSelection

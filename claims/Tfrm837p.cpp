@@ -325,7 +325,7 @@ bool Tfrm837p::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence sequence
   sel->groups = ClaimSelection::BillingGroupsSql(rule, filters);
   sel->claims = ClaimSelection::ClaimsSql(rule, filters);
   sel->badInsured = ClaimSelection::BadInsuredSql(sequence);
-  sel->lines = ClaimSelection::ServiceLinesSql(*connDatapath_, sequence, options.EDTCAREHCPC->text().trimmed());
+  sel->lines = ClaimSelection::ServiceLinesSql(*connDatapath_, rule, filters, options.EDTCAREHCPC->text().trimmed());
   ClaimSelection::CreateClaimChargesTable(*connDatapath_, rule, filters);
   sel->groupQuery = std::make_unique<RowQuery>(*connDatapath_, sel->groups.sql);
   sel->claimQuery = std::make_unique<RowQuery>(*connDatapath_, sel->claims.sql);
@@ -562,6 +562,19 @@ void Tfrm837p::writeTransactionSet(RowQuery& groups) {
   X12.write(WriteNM1(X12, {.entity = "40", .type = "2", .name = receiver.text("Name"), .idQualifier = "46",
                            .id = extra2.size() >= 2 ? extra2 : Ctx.ActiveReceiver.text("Interchange_ReceiverID")}));
 
+  // The receiver's claims and their lines come in the order of its billing
+  // groups, so one pass over each follows the groups.
+  RowQuery& claims = *selection_->claimQuery;
+  RowQuery& lines = *selection_->lineQuery;
+  QVariantMap claimParams = selection_->claims.params;
+  claimParams.insert(QStringLiteral("rec"), receiver.text("Code"));
+  QVariantMap lineParams = selection_->lines.params;
+  lineParams.insert(QStringLiteral("rec"), receiver.text("Code"));
+  claims.open(claimParams);
+  claimReady_ = claims.next();
+  lines.open(lineParams);
+  lineReady_ = lines.next();
+
   hlCounter_ = 0;
   bool firstGroup = true;
   do {
@@ -569,9 +582,17 @@ void Tfrm837p::writeTransactionSet(RowQuery& groups) {
     if (firstGroup) X12.CurrentLoopLabel = QStringLiteral("  LOOP 2000A  ");
     firstGroup = false;
     Ctx.BillingGroup = groups.row();
-    writeBillingGroup(*selection_->claimQuery, *selection_->lineQuery, *selection_->badInsuredQuery);
+    writeBillingGroup(claims, lines, *selection_->badInsuredQuery);
     X12.CurrentLoopLabel = QStringLiteral("  LOOP 2010AA ");
   } while (groups.next());
+  // Every selected claim belongs to a billing group; one left over means the
+  // walk lost its place, and the file must not go out without it.
+  if (claimReady_ || lineReady_)
+    AddError(QStringLiteral("Claim %1 was selected but could not be placed in its billing group.")
+                 .arg(claimReady_ ? claims.value(QStringLiteral("Claim Number")).toLongLong()
+                                  : lines.value(QStringLiteral("Claim Number")).toLongLong()));
+  claims.close();
+  lines.close();
 
   X12.CurrentLoopLabel = QStringLiteral(" TRANSACTION SET TRAILER  ");
   X12.write(WriteSE(X12, Ctx.TransactionSetNumber));
@@ -600,11 +621,6 @@ void Tfrm837p::writeBillingGroup(RowQuery& claims, RowQuery& lines, RowQuery& ba
                     : Ctx.Payer.text("PrimaryClaimsPayerID");
   if (options.cbPayToProvider->isChecked() && !InCodeList(Ctx.PayerId, options.edt2010ABex->text())) Build2010AB();
 
-  QVariantMap params = selection_->claims.params;
-  params.insert(QStringLiteral("rec"), Ctx.Receiver.text("Code"));
-  params.insert(QStringLiteral("ins"), carrier);
-  params.insert(QStringLiteral("prov"), group.text("Provider"));
-  params.insert(QStringLiteral("fac"), group.value("Facility").isNull() ? QVariant(QString()) : group.value("Facility"));
   if (IncludeQueries) {
     echo(QStringLiteral("carrier: ") + carrier);
     echo(QStringLiteral("provider: ") + group.text("Provider"));
@@ -613,18 +629,21 @@ void Tfrm837p::writeBillingGroup(RowQuery& claims, RowQuery& lines, RowQuery& ba
   }
 
   claimsInGroup_ = 0;
-  claims.open(params);
   // The number of claims is known only once they are read; the gauge shows
   // that work goes on.
   if (TfrmProgress* p = progress()) {
     p->gCurrent->setRange(0, 0);
     p->gCurrent->setValue(0);
   }
-  while (claims.next()) {
+  const QString provider = group.text("Provider");
+  const QString facility = group.value("Facility").toString();
+  while (claimReady_ && claims.value(QStringLiteral("GroupProvider")).toString() == provider &&
+         claims.value(QStringLiteral("GroupCarrier")).toString() == carrier &&
+         claims.value(QStringLiteral("GroupFacility")).toString() == facility) {
     Ctx.Claim = claims.row();
     writeClaim(lines);
+    claimReady_ = claims.next();
   }
-  claims.close();
 
   if (claimsInGroup_ == 0) {
     const bool secondary = Ctx.Sequence == ClaimSequence::Secondary;
@@ -755,17 +774,14 @@ void Tfrm837p::writeClaim(RowQuery& lines) {
     }
   }
 
-  // Service lines.
-  QVariantMap params = selection_->lines.params;
-  params.insert(QStringLiteral("claim"), claimNumber);
-  lines.open(params);
+  // Service lines: they come in the claims' order, so this claim's are next.
   int line = 0;
-  while (lines.next()) {
+  while (lineReady_ && lines.value(QStringLiteral("Claim Number")).toLongLong() == claimNumber) {
     Ctx.Charge = lines.row();
     Ctx.LineNumber = ++line;
     BuildLoop2400(Ctx.ClaimType, line, Ctx.Diagnostic);
+    lineReady_ = lines.next();
   }
-  lines.close();
   if (line == 0) AddError(QStringLiteral("Claim %1 has no transactions.").arg(claimNumber));
   Ctx.Charge = QueryRow();
 

@@ -54,12 +54,14 @@ struct Build837pContext {
   QueryRow PlaceOfService;    // first row of qryPlaceOfService, opened by Build2300 ("Place Of Service")
   QueryRow EdiIdFacility;     // qryEDI_ID_fac, opened by the claim loops
   QueryRow OtherInsurance;    // qryOtherInsurance: the other payer, opened by Build2320
+  QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row, read by the line's pointers
+  QueryRow Facility;          // qryFacility: MWADD row opened by Build2310C (Build2310F: the case's facility)
   QString DiagnosisText;      // started by Build2300, stored in Claims "DiagnosisCodes"
   int SubscriberHL = 0;
   int PatientHL = 0;          // 0 when the patient is the subscriber
 
   // The service line.
-  QueryRow Charge;            // qryDetail: MWTRN with MWPRO (ClaimSelection::ServiceLinesSql)
+  QueryRow Charge;            // qryDetail: MWTRN with MWPRO, "Description_1" ... (ClaimSelection::ServiceLinesSql)
   int LineNumber = 0;         // 1 for the first line of the claim
 };
 
@@ -170,6 +172,14 @@ class Tfrm837p : public QObject {
   void Build2310E();
   void Build2310F();
   void BuildLoop2400(const QString& claimType, int lineNumber, bool diagnostic);
+  // The pointer text of the current charge against Ctx.Diagnosis, ICD-10 or
+  // ICD-9 codes (claims/DiagnosisPointers.h).
+  QString GetPointers10() const;
+  QString GetPointers9() const;
+  // Line provider loops of the current line: purchased service provider
+  // 2420B (a step of BuildLoop2400) and ordering provider 2420E.
+  void Build2420B(bool diagnostic);
+  void Build2420E(const QString& referringProvider, bool diagnostic);
   // The payer of the billing group changed: loop 2300's diagnosis query
   // starts again from its text.
   void PayerChanged();
@@ -204,5 +214,7 @@ class Tfrm837p : public QObject {
   int claimsInFile_ = 0;
   int claimsInGroup_ = 0;
   int hlCounter_ = 0;
+  bool claimReady_ = false;  // the receiver's claim query holds a row not yet written
+  bool lineReady_ = false;   // the receiver's line query holds a row not yet written
   QString notAvailableReported_;
 };

@@ -204,84 +204,70 @@ QSqlQuery& WorkTables::statement(const QString& key, const QString& sql) {
   return it.value();
 }
 
+namespace {
+
+// An insert of the given fields, bound by position: the rows of a build are
+// many, and each value is cut to its field as it is bound.
+QString insertSql(const QString& table, const QList<const Column*>& fields) {
+  QStringList names, marks;
+  for (const Column* c : fields) {
+    names << q(QLatin1String(c->name));
+    marks << QStringLiteral("?");
+  }
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(table), names.join(", "), marks.join(", "));
+}
+
+QList<const Column*> fieldsOf(const QString& table, const QStringList& names) {
+  QList<const Column*> out;
+  for (const QString& n : names) out << &columnOf(table, n);
+  return out;
+}
+
+void bindAll(QSqlQuery& s, const QList<const Column*>& fields, const QVariantList& values) {
+  for (int i = 0; i < fields.size(); ++i) s.bindValue(i, stored(*fields[i], values[i]));
+}
+
+const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "InsuranceName", "GroupNPI", "NPI",
+                                     "PayerID", "BatchID", "Facility", "FacilityName", "FacilityNPI", "EDIReceiver",
+                                     "EDIReceiverName", "SignatureOnFile"};
+const QStringList kClaimFields = {"ID", "Provider", "Insurance", "Facility", "ClaimNumber", "ChartNumber", "CaseNumber",
+                                  "PatientsName", "PatientsDOB", "InsuredName", "PolicyNumber", "GroupNumber",
+                                  "CrossOver", "AcceptAssignment", "SignatureOnFile"};
+const QStringList kTransactionFields = {"ClaimNumber", "ProcedureCode", "Date", "DateTo", "Modifiers",
+                                        "POS", "DPointers", "Units", "Amount", "EntryNumber"};
+
+}  // namespace
+
 qint64 WorkTables::AppendProvider(const ProviderRow& r) {
-  const QString t = QStringLiteral("Providers");
-  QSqlQuery& s = statement(
-      QStringLiteral("provider"),
-      QStringLiteral("INSERT INTO \"Providers\" (\"Provider\", \"ProviderName\", \"Insurance\", \"InsuranceName\", "
-                     "\"GroupNPI\", \"NPI\", \"PayerID\", \"BatchID\", \"Facility\", \"FacilityName\", \"FacilityNPI\", "
-                     "\"EDIReceiver\", \"EDIReceiverName\", \"SignatureOnFile\") VALUES (:provider, :providerName, "
-                     ":insurance, :insuranceName, :groupNpi, :npi, :payerId, :batchId, :facility, :facilityName, "
-                     ":facilityNpi, :receiver, :receiverName, :signature)"));
-  db_.run(s,
-          {{"provider", textOf(t, "Provider", r.Provider)},
-           {"providerName", textOf(t, "ProviderName", r.ProviderName)},
-           {"insurance", textOf(t, "Insurance", r.Insurance)},
-           {"insuranceName", textOf(t, "InsuranceName", r.InsuranceName)},
-           {"groupNpi", textOf(t, "GroupNPI", r.GroupNPI)},
-           {"npi", textOf(t, "NPI", r.NPI)},
-           {"payerId", textOf(t, "PayerID", r.PayerID)},
-           {"batchId", textOf(t, "BatchID", r.BatchID)},
-           {"facility", textOf(t, "Facility", r.Facility)},
-           {"facilityName", textOf(t, "FacilityName", r.FacilityName)},
-           {"facilityNpi", textOf(t, "FacilityNPI", r.FacilityNPI)},
-           {"receiver", textOf(t, "EDIReceiver", r.EDIReceiver)},
-           {"receiverName", textOf(t, "EDIReceiverName", r.EDIReceiverName)},
-           {"signature", textOf(t, "SignatureOnFile", r.SignatureOnFile)}},
-          t);
+  static const QList<const Column*> fields = fieldsOf(QStringLiteral("Providers"), kProviderFields);
+  QSqlQuery& s = statement(QStringLiteral("provider"), insertSql(QStringLiteral("Providers"), fields));
+  bindAll(s, fields,
+          {r.Provider, r.ProviderName, r.Insurance, r.InsuranceName, r.GroupNPI, r.NPI, r.PayerID, r.BatchID,
+           r.Facility, r.FacilityName, r.FacilityNPI, r.EDIReceiver, r.EDIReceiverName, r.SignatureOnFile});
+  db_.run(s, {}, QStringLiteral("Providers"));
   const qint64 id = s.lastInsertId().toLongLong();
   s.finish();
   return id;
 }
 
 void WorkTables::AppendClaim(const ClaimRow& r) {
-  const QString t = QStringLiteral("Claims");
-  QSqlQuery& s = statement(
-      QStringLiteral("claim"),
-      QStringLiteral("INSERT INTO \"Claims\" (\"ID\", \"Provider\", \"Insurance\", \"Facility\", \"ClaimNumber\", "
-                     "\"ChartNumber\", \"CaseNumber\", \"PatientsName\", \"PatientsDOB\", \"InsuredName\", "
-                     "\"PolicyNumber\", \"GroupNumber\", \"CrossOver\", \"AcceptAssignment\", \"SignatureOnFile\") "
-                     "VALUES (:id, :provider, :insurance, :facility, :claim, :chart, :case, :patient, :dob, :insured, "
-                     ":policy, :group, :crossOver, :assignment, :signature)"));
-  db_.run(s,
-          {{"id", r.ID},
-           {"provider", textOf(t, "Provider", r.Provider)},
-           {"insurance", textOf(t, "Insurance", r.Insurance)},
-           {"facility", textOf(t, "Facility", r.Facility)},
-           {"claim", r.ClaimNumber},
-           {"chart", textOf(t, "ChartNumber", r.ChartNumber)},
-           {"case", r.CaseNumber},
-           {"patient", textOf(t, "PatientsName", r.PatientsName)},
-           {"dob", dateOf(r.PatientsDOB)},
-           {"insured", textOf(t, "InsuredName", r.InsuredName)},
-           {"policy", textOf(t, "PolicyNumber", r.PolicyNumber)},
-           {"group", textOf(t, "GroupNumber", r.GroupNumber)},
-           {"crossOver", r.CrossOver ? 1 : 0},
-           {"assignment", textOf(t, "AcceptAssignment", r.AcceptAssignment)},
-           {"signature", textOf(t, "SignatureOnFile", r.SignatureOnFile)}},
-          t);
+  static const QList<const Column*> fields = fieldsOf(QStringLiteral("Claims"), kClaimFields);
+  QSqlQuery& s = statement(QStringLiteral("claim"), insertSql(QStringLiteral("Claims"), fields));
+  bindAll(s, fields,
+          {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
+           r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
+           r.SignatureOnFile});
+  db_.run(s, {}, QStringLiteral("Claims"));
   s.finish();
 }
 
 void WorkTables::AppendTransaction(const TransactionRow& r) {
-  const QString t = QStringLiteral("Transactions");
-  QSqlQuery& s = statement(
-      QStringLiteral("transaction"),
-      QStringLiteral("INSERT INTO \"Transactions\" (\"ClaimNumber\", \"ProcedureCode\", \"Date\", \"DateTo\", "
-                     "\"Modifiers\", \"POS\", \"DPointers\", \"Units\", \"Amount\", \"EntryNumber\") VALUES (:claim, "
-                     ":procedure, :date, :dateTo, :modifiers, :pos, :pointers, :units, :amount, :entry)"));
-  db_.run(s,
-          {{"claim", r.ClaimNumber},
-           {"procedure", textOf(t, "ProcedureCode", r.ProcedureCode)},
-           {"date", dateOf(r.Date)},
-           {"dateTo", dateOf(r.DateTo)},
-           {"modifiers", textOf(t, "Modifiers", r.Modifiers)},
-           {"pos", textOf(t, "POS", r.POS)},
-           {"pointers", textOf(t, "DPointers", r.DPointers)},
-           {"units", qint64(r.Units.raw())},
-           {"amount", qint64(r.Amount.raw())},
-           {"entry", r.EntryNumber}},
-          t);
+  static const QList<const Column*> fields = fieldsOf(QStringLiteral("Transactions"), kTransactionFields);
+  QSqlQuery& s = statement(QStringLiteral("transaction"), insertSql(QStringLiteral("Transactions"), fields));
+  bindAll(s, fields,
+          {r.ClaimNumber, r.ProcedureCode, r.Date, r.DateTo, r.Modifiers, r.POS, r.DPointers,
+           QVariant::fromValue(r.Units), QVariant::fromValue(r.Amount), r.EntryNumber});
+  db_.run(s, {}, QStringLiteral("Transactions"));
   s.finish();
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <memory>
+#include <tuple>
 
 #include "claims/Tfrm837.h"
 #include "claims/Tfrm837p.h"
@@ -48,10 +49,16 @@ class PracticeBuild {
     builder.prog = QStringLiteral("TOBRIN");
     qputenv("SABLECREST_NOW", "2025-01-05T14:35:45");
 
-    practice.add("MWPRA", {{"Practice Name", "Lakeside Clinic"}, {"Phone", "(217)555-0142"}});
+    // Addresses and identifiers complete enough for the loops' checks.
+    practice.add("MWPRA", {{"Practice Name", "Lakeside Clinic"}, {"Phone", "(217)555-0142"}, {"Street 1", "1 Main St"},
+                           {"City", "Springfield"}, {"State", "IL"}, {"Zip Code", "627011234"},
+                           {"Federal Tax ID", "371234567"}});
     addReceiver("EDI01", "Clearing One");
-    practice.add("MWPHY", {{"Code", "DOC1"}, {"Last Name", "Moreno"}, {"First Name", "Jane"}});
-    practice.add("MWPHY", {{"Code", "DOC2"}, {"Last Name", "Kline"}, {"First Name", "Robert"}});
+    for (const auto& [code, last, first] : {std::tuple{"DOC1", "Moreno", "Jane"}, std::tuple{"DOC2", "Kline", "Robert"}}) {
+      practice.add("MWPHY", {{"Code", code}, {"Last Name", last}, {"First Name", first}, {"Street 1", "1 Main St"},
+                             {"City", "Springfield"}, {"State", "IL"}, {"Zip Code", "627011234"}});
+      practice.add("MWEDI_ID", {{"ID Type", 2}, {"Code", code}, {"Provider Claim Type", 1}, {"Tax ID", "377654321"}});
+    }
     addCarrier("MCR", "Medicare", "60412");
     addCarrier("BCB", "Blue Cross/Shield", "73105");
   }
@@ -98,7 +105,8 @@ class PracticeBuild {
                            {"Insurance Class", "C"},
                            {"PrimaryClaimsPayerID", payerId},
                            {"SecondaryClaimsPayerID", secondaryPayerId},
-                           {"Complimentary_Crossover", false}});
+                           {"Complimentary_Crossover", false},
+                           {"Diagnosis Code Set", "3"}});
   }
   void addPatient(const QString& chart, const QString& last = QStringLiteral("Smith"),
                   const QString& first = QStringLiteral("John")) {
@@ -107,6 +115,11 @@ class PracticeBuild {
                            {"Last Name", last},
                            {"First Name", first},
                            {"Date of Birth", "1960-04-12"},
+                           {"Sex", "Female"},
+                           {"Street 1", "2 Elm St"},
+                           {"City", "Springfield"},
+                           {"State", "IL"},
+                           {"Zip Code", "62704"},
                            {"Signature On File", true}});
   }
   // A case whose first policy is with the carrier; the insured holds it.

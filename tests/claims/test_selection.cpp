@@ -11,26 +11,27 @@ void facilitiesMadeComparable(Database& db) {
   db.exec("UPDATE \"MWCLA\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL");
 }
 
-// The claims a build would walk for one receiver: its billing groups, then
-// each group's claims, in the order of the queries.
+// The claims a build would walk for one receiver: each billing group and the
+// claims of the receiver's claim query that belong to it, in order.
 QList<qint64> selectedClaims(Database& db, const StatusRule& rule, const ClaimFilters& filters,
                              const QString& receiver = QStringLiteral("EDI01")) {
   facilitiesMadeComparable(db);
   const ClaimSelection::Statement groups = ClaimSelection::BillingGroupsSql(rule, filters);
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, filters);
-  RowQuery groupQuery(db, groups.sql);
-  RowQuery claimQuery(db, claims.sql);
   QVariantMap gp = groups.params;
   gp.insert("rec", receiver);
+  QVariantMap cp = claims.params;
+  cp.insert("rec", receiver);
+  const QList<QueryRow> claimRows = RowQuery(db, claims.sql).all(cp);
   QList<qint64> out;
-  for (const QueryRow& g : groupQuery.all(gp)) {
-    QVariantMap cp = claims.params;
-    cp.insert("rec", receiver);
-    cp.insert("ins", g.text("InsuranceCarrier"));
-    cp.insert("prov", g.text("Provider"));
-    cp.insert("fac", g.value("Facility"));
-    for (const QueryRow& c : claimQuery.all(cp)) out << c.integer("Claim Number");
+  int next = 0;
+  for (const QueryRow& g : RowQuery(db, groups.sql).all(gp)) {
+    while (next < claimRows.size() && claimRows[next].text("GroupProvider") == g.text("Provider") &&
+           claimRows[next].text("GroupCarrier") == g.text("InsuranceCarrier") &&
+           claimRows[next].text("GroupFacility") == g.text("Facility"))
+      out << claimRows[next++].integer("Claim Number");
   }
+  EXPECT_EQ(next, claimRows.size()) << "a claim outside every billing group";
   return out;
 }
 
@@ -259,7 +260,7 @@ TEST(ClaimSelection, SecondaryClaimsNeedTheirRemittanceAndSecondStatus) {
   // latest remittance.
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, ClaimFilters());
   facilitiesMadeComparable(db);
-  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}, {"ins", "BCB"}, {"prov", "DOC1"}, {"fac", ""}});
+  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}});
   ASSERT_TRUE(row.exists());
   EXPECT_EQ(row.text("PolicyNumber"), "P2");
   EXPECT_EQ(row.text("OtherPolicyNumber"), "POLAAA00000");
@@ -287,7 +288,7 @@ TEST(ClaimSelection, ClaimRowNamesThePolicyPatientAndInsuredFields) {
   b.addClaim(c, "DOEKI000", "MCR", "DOC1", {{"Diagnosis Code 1", "E11.9"}, {"Diagnosis_Code12", "Z23"}});
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(professional(), ClaimFilters());
   facilitiesMadeComparable(db);
-  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}, {"ins", "MCR"}, {"prov", "DOC1"}, {"fac", ""}});
+  const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}});
   ASSERT_TRUE(row.exists());
   EXPECT_EQ(row.text("Insured"), "DOEJA000");
   EXPECT_EQ(row.text("InsuredRelationshipCode"), "19");
@@ -304,7 +305,7 @@ TEST(ClaimSelection, ClaimRowNamesThePolicyPatientAndInsuredFields) {
   EXPECT_TRUE(row.has("Insured #2"));
   EXPECT_THROW(row.text("No Such Column"), QueryRowError);
   // An absent row reads empty.
-  const QueryRow none = RowQuery(db, claims.sql).first({{"rec", "NONE"}, {"ins", "MCR"}, {"prov", "DOC1"}, {"fac", ""}});
+  const QueryRow none = RowQuery(db, claims.sql).first({{"rec", "NONE"}});
   EXPECT_FALSE(none.exists());
   EXPECT_EQ(none.text("Insured"), "");
   EXPECT_EQ(none.integer("Claim Number"), 0);
@@ -328,11 +329,15 @@ TEST(ClaimSelection, ServiceLinesAreTheResponsibleChargesWithoutTheBundleCode) {
 
   StatusRule rule = professional();
   ClaimSelection::CreateClaimChargesTable(db, rule, ClaimFilters());
+  facilitiesMadeComparable(db);
   const auto lines = [&](const QString& bundleCode) {
-    const ClaimSelection::Statement st = ClaimSelection::ServiceLinesSql(db, ClaimSequence::Primary, bundleCode);
+    const ClaimSelection::Statement st = ClaimSelection::ServiceLinesSql(db, rule, ClaimFilters(), bundleCode);
     QVariantMap p = st.params;
-    p.insert("claim", claim);
-    return RowQuery(db, st.sql).all(p);
+    p.insert("rec", "EDI01");
+    QList<QueryRow> out;
+    for (const QueryRow& r : RowQuery(db, st.sql).all(p))
+      if (r.integer("Claim Number") == claim) out << r;
+    return out;
   };
   const QList<QueryRow> all = lines("");
   QList<qint64> entries;
