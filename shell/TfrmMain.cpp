@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "claims/Tfrm837.h"
+#include "claims/Tfrm837Claims.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -59,6 +61,24 @@ const char* const kAllCommands[] = {
 
 void showError(const QString& message) {
   Dialogs::message(message, {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Error);
+}
+
+// Headless runs under a dialog script: SABLECREST_COMMANDS names commands
+// (objectNames, separated by blanks or ';') that are triggered in order once
+// the program is ready, as a user would choose them; then the program ends.
+void runScriptedCommands(TfrmMain& window) {
+  if (!Dialogs::isScripted()) return;
+  const QStringList names =
+      qEnvironmentVariable("SABLECREST_COMMANDS").split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+  if (names.isEmpty()) return;
+  QTimer::singleShot(0, &window, [&window, names] {
+    for (const QString& name : names) {
+      Dialogs::logEntry(QStringLiteral("COMMAND ") + name);
+      if (auto* action = window.findChild<QAction*>(name)) action->trigger();
+    }
+    Dialogs::logEntry(QStringLiteral("COMMANDS DONE"));
+    window.close();
+  });
 }
 
 }  // namespace
@@ -305,6 +325,7 @@ void TfrmMain::ReadyPhase() {
   setWindowTitle(kReadyCaption);
   ready_ = true;
   LogState();
+  runScriptedCommands(*this);
 }
 
 void TfrmMain::enableCommand(const QString& name) {
@@ -361,7 +382,9 @@ void TfrmMain::Updates1Click() { notAvailableYet(Updates1); }
 void TfrmMain::BackupReports2Click() { notAvailableYet(BackupReports2); }
 void TfrmMain::FileMaintenace1Click() { notAvailableYet(FileMaintenace1); }
 void TfrmMain::Exit1Click() { close(); }
-void TfrmMain::SendClaims1Click() { notAvailableYet(SendClaims1); }
+void TfrmMain::SendClaims1Click() {
+  if (Tfrm837Claims* claims = win().frm837Claims) claims->ShowModal();
+}
 void TfrmMain::PrimaryEOBs1Click() { notAvailableYet(PrimaryEOBs1); }
 
 void TfrmMain::DownloadReports1Click() {
@@ -369,12 +392,16 @@ void TfrmMain::DownloadReports1Click() {
     Dialogs::showMessage(QStringLiteral("You do not have a submitter ID 1 for this EMC/EDI Receiver."));
     return;
   }
-  notAvailableYet(DownloadReports1);
+  if (Tfrm837Claims* claims = win().frm837Claims) claims->btnDownloadClick();
 }
 
-void TfrmMain::ViewClaimResponses1Click() { notAvailableYet(ViewClaimResponses1); }
+void TfrmMain::ViewClaimResponses1Click() {
+  if (Tfrm837Claims* claims = win().frm837Claims) claims->btnViewReports->click();
+}
 void TfrmMain::ViewERA8351Click() { notAvailableYet(ViewERA8351); }
-void TfrmMain::OpenSavedReport1Click() { notAvailableYet(OpenSavedReport1); }
+void TfrmMain::OpenSavedReport1Click() {
+  if (Tfrm837Claims* claims = win().frm837Claims) claims->Button4->click();
+}
 void TfrmMain::ViewArchivedReports1Click() { notAvailableYet(ViewArchivedReports1); }
 
 void TfrmMain::ViewOutputwindow1Click() {
