@@ -148,7 +148,12 @@ TfrmFTPSetup::TfrmFTPSetup(QWidget* parent) : QDialog(parent) {
   connect(btnCancel, &QPushButton::clicked, this, &TfrmFTPSetup::btnCancelClick);
   connect(btnSetupFTP, &QPushButton::clicked, this, &TfrmFTPSetup::btnSetupFTPClick);
 
-  FillFromReceiver();
+  // Created after the practice link, the settings are usually known now; when
+  // they are not, the start-up sequence calls LoadAfterSettings once they are.
+  if (SettingsKnown())
+    LoadAfterSettings();
+  else
+    FillFromReceiver();
 }
 
 bool TfrmFTPSetup::SettingsKnown() const {

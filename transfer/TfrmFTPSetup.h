@@ -60,8 +60,9 @@ class TfrmFTPSetup : public QDialog {
   // Partners whose routines honour "Do not download Reports.".
   static constexpr const char* kNoDownloadPartners = "AVAILITY CAREVU CAPARIO IPLEXUS";
 
-  // Creation's second half, run by the start-up sequence once the receiver
-  // settings and product folders are known: fills the identity fields, sets
+  // Creation's second half, run at creation when the receiver settings and
+  // product folders are known already, else by the start-up sequence once
+  // they are: fills the identity fields, sets
   // whether "Do not download Reports." can be changed, and loads the saved
   // options ("Cancel"). False, with nothing loaded, when they are still not
   // known (no partner).

@@ -28,11 +28,11 @@ void writeStored(const QString& file, const QString& key, const QString& value) 
   ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
 }
 
-// A fresh connection setup window, as a restart creates it.
+// A fresh connection setup window, as a restart creates it: with the
+// receiver settings known, its creation loads the saved options.
 TfrmFTPSetup& recreate() {
   delete win().frmFTPSetup;
   win().frmFTPSetup = new TfrmFTPSetup();
-  EXPECT_TRUE(win().frmFTPSetup->LoadAfterSettings());
   return *win().frmFTPSetup;
 }
 
