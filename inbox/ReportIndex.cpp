@@ -79,6 +79,10 @@ Database& ReportIndex::db() {
   if (!db_) {
     if (folder_.isEmpty()) throw DbError(QStringLiteral("The report index has no folder."), 0, kTable);
     db_ = Database::openFolder(folder_);
+    // Every intake commits once; a journal truncated (and synced) at commit
+    // spares the folder an entry created and removed per file, and is as
+    // safe on a shared folder as the deleted one.
+    db_->scalar(QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
   }
   return *db_;
 }

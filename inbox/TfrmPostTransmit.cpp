@@ -119,7 +119,8 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   // The system files the report under its upper-cased name; the file in the
   // folder it came from keeps its own.
   QString name = info.fileName().toUpper();
-  if (const QString problem = FileNameProblem(name); !problem.isEmpty())
+  const bool errorReport = name.startsWith(QLatin1String("ERROR.")) && !name.endsWith(QLatin1String(".ERR"));
+  if (const QString problem = FileNameProblem(errorReport ? name + QStringLiteral(".ERR") : name); !problem.isEmpty())
     throw IntakeError(QStringLiteral("The file %1 cannot be taken in: %2.").arg(QDir::toNativeSeparators(source), problem));
 
   QString ext = GetFileExt3(name);
@@ -164,7 +165,7 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   if (name.startsWith(QLatin1String("ERROR."))) {
     // A name renamed once keeps its ".ERR": a file left behind by a failed
     // filing must not grow another suffix at every import.
-    if (!name.endsWith(QLatin1String(".ERR"))) {
+    if (errorReport) {
       name += QStringLiteral(".ERR");
       const QString renamed = QDir(folder).filePath(name);
       if (QFileInfo::exists(source) && !FileFiling::sameFile(source, renamed))

@@ -93,18 +93,33 @@ void copyContent(const QString& source, int outFd, const QString& tempPath) {
   if (::fsync(outFd) != 0) fail(QStringLiteral("Cannot write"), tempPath);
 }
 
-void removeTwins(const QString& folder, const QString& name, const QString& keepAlso) {
+// Names in folder that equal name without regard to case, name itself first
+// when present. Folders may hold years of files: entries of another byte
+// length are passed over before any text is made of them.
+QStringList namesNoCase(const QString& folder, const QString& name) {
+  QStringList out;
   DIR* dir = ::opendir(native(folder).constData());
-  if (!dir) return;
-  QStringList twins;
+  if (!dir) return out;
+  const QByteArray wanted = native(name);
   while (dirent* entry = ::readdir(dir)) {
+    if (std::strlen(entry->d_name) != size_t(wanted.size())) continue;
+    if (wanted == entry->d_name) {
+      out.prepend(name);
+      continue;
+    }
     const QString other = QFile::decodeName(entry->d_name);
-    if (other.size() != name.size() || other == name) continue;
-    if (other.compare(name, Qt::CaseInsensitive) == 0) twins << QDir(folder).filePath(other);
+    if (other.compare(name, Qt::CaseInsensitive) == 0) out << other;
   }
   ::closedir(dir);
-  for (const QString& twin : twins)
+  return out;
+}
+
+void removeTwins(const QString& folder, const QString& name, const QString& keepAlso) {
+  for (const QString& other : namesNoCase(folder, name)) {
+    if (other == name) continue;
+    const QString twin = QDir(folder).filePath(other);
     if (keepAlso.isEmpty() || !sameFile(twin, keepAlso)) QFile::remove(twin);
+  }
 }
 
 }  // namespace
@@ -140,19 +155,11 @@ QString FindFileNoCase(const QString& path) {
   const QFileInfo info(path);
   if (info.isFile()) return path;
   const QString folder = info.path();
-  const QString name = info.fileName();
-  DIR* dir = ::opendir(native(folder).constData());
-  if (!dir) return QString();
-  QString found;
-  while (dirent* entry = ::readdir(dir)) {
-    const QString other = QFile::decodeName(entry->d_name);
-    if (other.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo(QDir(folder).filePath(other)).isFile()) {
-      found = QDir(folder).filePath(other);
-      break;
-    }
+  for (const QString& other : namesNoCase(folder, info.fileName())) {
+    const QString found = QDir(folder).filePath(other);
+    if (QFileInfo(found).isFile()) return found;
   }
-  ::closedir(dir);
-  return found;
+  return QString();
 }
 
 QDateTime FileModified(const QString& path) { return QFileInfo(path).lastModified(); }

@@ -101,6 +101,9 @@ void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char E
   try {
     conn835 = Database::openFolder(conn835Folder);
     Database& db = *conn835;
+    // One commit per file: a journal truncated (and synced) at commit spares
+    // the folder an entry created and removed each time.
+    db.scalar(QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
     EobIndex::ensureTable(db);
     UpgradeMappingTables();
 

@@ -179,6 +179,7 @@ TEST(Intake, FailureBetweenCopyAndRowReplacementKeepsEarlierRowAndFile) {
     QStringList leftovers = entries(reports());
     leftovers.removeAll("DAILY.RSP");
     leftovers.removeAll("Sablecrest.db");
+    leftovers.removeAll("Sablecrest.db-journal");
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(',').toStdString();
 
     // The next intake goes through.
