@@ -19,13 +19,12 @@
 #include "claims/ClaimElementRules.h"
 #include "claims/Tfrm837.h"
 #include "claims/TfrmReports.h"
-#include "claims/X12Text.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
-#include "platform/Version.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmProgress.h"
+#include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 
 using namespace ANSI5010Segments;
@@ -552,7 +551,7 @@ void Tfrm837p::writeTransactionSet(RowQuery& groups) {
   // The practice program keeps the phone as "(999)999-9999".
   const QString phone = Ctx.Practice.text("Phone");
   X12.write(WritePER(X12, contact, QStringLiteral("TE"), phone, QStringLiteral("EX"),
-                     ANSI5010Segments::text::AlphaNumOnly(programVersion(), false)));
+                     Vorland::AlphaNumOnly(Vorland::GetFileVersionString(), false)));
   if (phone.size() != 13)
     AddError(QStringLiteral(
         "This practice does not have a phone number in Practice Information. It is a required element."));

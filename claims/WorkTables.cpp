@@ -240,7 +240,8 @@ const QStringList kTransactionFields = {"ClaimNumber", "ProcedureCode", "Date", 
 
 qint64 WorkTables::AppendProvider(const ProviderRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Providers"), kProviderFields);
-  QSqlQuery& s = statement(QStringLiteral("provider"), insertSql(QStringLiteral("Providers"), fields));
+  static const QString sql = insertSql(QStringLiteral("Providers"), fields);
+  QSqlQuery& s = statement(QStringLiteral("provider"), sql);
   bindAll(s, fields,
           {r.Provider, r.ProviderName, r.Insurance, r.InsuranceName, r.GroupNPI, r.NPI, r.PayerID, r.BatchID,
            r.Facility, r.FacilityName, r.FacilityNPI, r.EDIReceiver, r.EDIReceiverName, r.SignatureOnFile});
@@ -252,7 +253,8 @@ qint64 WorkTables::AppendProvider(const ProviderRow& r) {
 
 void WorkTables::AppendClaim(const ClaimRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Claims"), kClaimFields);
-  QSqlQuery& s = statement(QStringLiteral("claim"), insertSql(QStringLiteral("Claims"), fields));
+  static const QString sql = insertSql(QStringLiteral("Claims"), fields);
+  QSqlQuery& s = statement(QStringLiteral("claim"), sql);
   bindAll(s, fields,
           {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
            r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
@@ -263,7 +265,8 @@ void WorkTables::AppendClaim(const ClaimRow& r) {
 
 void WorkTables::AppendTransaction(const TransactionRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Transactions"), kTransactionFields);
-  QSqlQuery& s = statement(QStringLiteral("transaction"), insertSql(QStringLiteral("Transactions"), fields));
+  static const QString sql = insertSql(QStringLiteral("Transactions"), fields);
+  QSqlQuery& s = statement(QStringLiteral("transaction"), sql);
   bindAll(s, fields,
           {r.ClaimNumber, r.ProcedureCode, r.Date, r.DateTo, r.Modifiers, r.POS, r.DPointers,
            QVariant::fromValue(r.Units), QVariant::fromValue(r.Amount), r.EntryNumber});

@@ -1,8 +1,10 @@
 #include "tests/claims/test_interchange_fixture.h"
 
+#include <QLabel>
 #include <QTextEdit>
 
-#include "platform/Version.h"
+#include "claims/TfrmReports.h"
+#include "shell/Vorland.h"
 
 TEST(InterchangeNames, ControlNumberBhtReferenceAndFileNameByPartner) {
   const QDateTime day5(QDate(2025, 1, 5), QTime(14, 35, 45));
@@ -36,6 +38,8 @@ TEST(InterchangeNames, ControlNumberBhtReferenceAndFileNameByPartner) {
 
 TEST(Interchange, EnvelopeNumbersAgreeAndHierarchyFollowsSubscribers) {
   PracticeBuild b;
+  auto reports = std::make_unique<TfrmReports>();
+  win().frmReports = reports.get();
   // Group DOC1/MCR: a self subscriber, then a dependent on another insured.
   const qint64 c1 = b.selfClaim("SMIJO000", "MCR", "DOC1");
   b.addPatient("DOEJA000", "Doe", "Jane");
@@ -69,7 +73,8 @@ TEST(Interchange, EnvelopeNumbersAgreeAndHierarchyFollowsSubscribers) {
   EXPECT_EQ(segs[2], "ST*837*0001*005010X222A1");
   EXPECT_TRUE(segs[3].startsWith("BHT*0019*00*5052545000*20250105*1435*CH")) << segs[3].toStdString();
   EXPECT_EQ(segs[4], "NM1*41*2*LAKESIDE CLINIC*****46*SUB1");
-  EXPECT_EQ(segs[5], "PER*IC*ANY BODY*TE*2175550142*EX*" + programVersion().remove('.'));
+  EXPECT_EQ(segs[5], "PER*IC*ANY BODY*TE*2175550142*EX*" + Vorland::GetFileVersionString().remove('.'));
+  EXPECT_EQ(reports->QRLabel1->text(), "File Name:  600552545.837");
   EXPECT_EQ(segs[6], "NM1*40*2*CLEARING ONE*****46*RECV1");
   const int st = 2;
   const int se = int(segs.size()) - 3;

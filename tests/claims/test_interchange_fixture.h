@@ -66,6 +66,7 @@ class PracticeBuild {
     win().frm837 = nullptr;
     win().frmOutput = nullptr;
     win().frmProgress = nullptr;
+    win().frmReports = nullptr;
     qunsetenv("SABLECREST_NOW");
   }
 
