@@ -394,3 +394,13 @@ TEST(Interchange, BadFilterStopsTheBuildBeforeAnythingIsTouched) {
   EXPECT_FALSE(QFile::exists(receiverSettings().PracticeProductDirectory));
   EXPECT_EQ(b.practice.db().scalar("SELECT COUNT(*) FROM \"MWCLA\" WHERE \"Facility\" IS NULL").toInt(), 1);
 }
+
+TEST(Interchange, AFileThatCannotBeWrittenIsReportedWithItsErrorClass) {
+  PracticeBuild b;
+  b.selfClaim("SMIJO000");
+  receiverSettings().WorkingDirectory = TestEnv::tempRoot() + "/no-such-folder/";
+  EXPECT_EQ(b.build(), "");
+  EXPECT_TRUE(b.builder.ErrorText.startsWith("\n\rX12OutputError Could not create ")) << b.builder.ErrorText.toStdString();
+  EXPECT_TRUE(b.builder.ErrorText.endsWith("\n"));
+  EXPECT_FALSE(QFileInfo::exists(receiverSettings().WorkingDirectory));
+}
