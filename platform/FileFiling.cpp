@@ -1,6 +1,7 @@
 #include "platform/FileFiling.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +46,52 @@ int makeTemp(const QString& folder, QString* path) {
   if (fd < 0) fail(QStringLiteral("Cannot create a file in"), folder);
   *path = QFile::decodeName(templ);
   return fd;
+}
+
+QString tempName(const QString& folder) {
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QString name = QString::fromLatin1(kTempPrefix);
+  for (int i = 0; i < 8; ++i) name += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+  return QDir(folder).filePath(name);
+}
+
+// Gives an unnamed file (O_TMPFILE) a temporary name in folder; false when
+// the system cannot.
+bool linkTemp(int fd, const QString& folder, QString* path) {
+  const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = tempName(folder);
+    if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, native(candidate).constData(), AT_SYMLINK_FOLLOW) == 0) {
+      *path = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Renames from to a fresh temporary name in folder, never over another file.
+bool renameAside(const QString& from, const QString& folder, QString* aside) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = tempName(folder);
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(candidate).constData(), RENAME_NOREPLACE) == 0) {
+      *aside = candidate;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: claim a name first.
+    const int fd = makeTemp(folder, aside);
+    ::close(fd);
+    if (::rename(native(from).constData(), native(*aside).constData()) == 0) return true;
+    const int saved = errno;
+    ::unlink(native(*aside).constData());
+    aside->clear();
+    errno = saved;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 void syncFolder(const QString& folder) {
@@ -176,7 +224,23 @@ StagedCopy::StagedCopy(const QString& source, const QString& folder, const QStri
     errno = ENOENT;
     fail(QStringLiteral("Cannot copy into"), folder);
   }
-  const int fd = makeTemp(folder, &temp_);
+  // Where the file system allows it the copy is written as an unnamed file
+  // and named only once complete, so a crash leaves no partial copy behind.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int fd = ::open(native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666 & ~mask);
+  if (fd >= 0) {
+    try {
+      copyContent(source, fd, target_);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    const bool named = linkTemp(fd, folder, &temp_);
+    ::close(fd);
+    if (named) return;
+  }
+  fd = makeTemp(folder, &temp_);
   try {
     copyContent(source, fd, temp_);
   } catch (...) {
@@ -197,16 +261,9 @@ StagedCopy::~StagedCopy() {
 
 void StagedCopy::place() {
   if (state_ != State::Staged) return;
-  if (QFileInfo::exists(target_)) {
-    const int fd = makeTemp(folder_, &aside_);
-    ::close(fd);
-    if (::rename(native(target_).constData(), native(aside_).constData()) != 0) {
-      const int saved = errno;
-      ::unlink(native(aside_).constData());
-      aside_.clear();
-      errno = saved;
-      fail(QStringLiteral("Cannot replace"), target_);
-    }
+  if (QFileInfo::exists(target_) && !renameAside(target_, folder_, &aside_)) {
+    aside_.clear();
+    fail(QStringLiteral("Cannot replace"), target_);
   }
   if (::rename(native(temp_).constData(), native(target_).constData()) != 0) {
     const int saved = errno;
