@@ -684,7 +684,8 @@ void Tfrm837p::writeClaim(RowQuery& lines) {
   row.InsuredName = joinedName({claim.text("insdFirstName"), claim.text("insdMiddleName"), claim.text("insdLastName"),
                                 claim.text("insdSuffix")});
   row.PolicyNumber = claim.text("PolicyNumber");
-  row.GroupNumber = GetSBR03(Ctx.PayerId);
+  const QString sbr03 = GetSBR03(Ctx.PayerId);
+  row.GroupNumber = sbr03;
   row.PatientsName =
       joinedName({claim.text("pFirstName"), claim.text("pMiddleName"), claim.text("pLastName"), claim.text("pSuffix")});
   row.PatientsDOB = claim.date("pDateOfBirth");
@@ -703,7 +704,6 @@ void Tfrm837p::writeClaim(RowQuery& lines) {
   const bool self = relationshipCode == QLatin1String("18");
   const bool insuredIsPatient = claim.text("Insured") == chart;
   Ctx.SubscriberHL = hlCounter_ + 1;
-  const QString sbr03 = GetSBR03(Ctx.PayerId);
   const QString sbr05 =
       type == QLatin1String("Medicare") && Ctx.Sequence == ClaimSequence::Secondary ? GetSBR05() : QString();
   if (insuredIsPatient && self && !workersComp) {

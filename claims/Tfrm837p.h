@@ -194,7 +194,6 @@ class Tfrm837p : public QObject {
 
  private:
   struct Selection;
-  void writeInterchange(bool diagnostic);
   void writeTransactionSet(RowQuery& groups);
   void writeBillingGroup(RowQuery& claims, RowQuery& lines, RowQuery& badInsured);
   void writeClaim(RowQuery& lines);
