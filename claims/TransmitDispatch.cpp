@@ -153,6 +153,15 @@ TransferRoutines::Args argsFor(const Partner& p, const QString& fileName, const 
   return a;
 }
 
+RoutineRunner& runner() {
+  static RoutineRunner r;
+  return r;
+}
+
+bool runRoutine(TfrmFtp& window, const QString& routine, const TransferRoutines::Args& args) {
+  return runner() ? runner()(window, routine, args) : TransferRoutines::runByName(window, routine, args);
+}
+
 bool setupFtp() { return win().frmFtp && win().frmFtp->SetupFTP(); }
 
 // One routine call; the files it brought in are added to the pass's total.
@@ -161,7 +170,7 @@ struct ReceivePass {
   bool downloaded = false;
   void run(const QString& routine, const TransferRoutines::Args& args) {
     TfrmFtp& ftp = *win().frmFtp;
-    TransferRoutines::runByName(ftp, routine, args);
+    runRoutine(ftp, routine, args);
     total += ftp.FDownloadCount;
     downloaded = downloaded || ftp.FDownloaded;
   }
@@ -200,6 +209,8 @@ bool isPayerHost(const QString& host) {
   return !payer.isEmpty() && host.toLower() == payer.toLower();
 }
 
+void setRoutineRunner(RoutineRunner r) { runner() = std::move(r); }
+
 int portFromReceiverField(const QString& ftpPortText) { return ftpPortText == QLatin1String("22") ? 22 : 2022; }
 
 }  // namespace TransmitDispatch
@@ -218,7 +229,7 @@ bool Tfrm837Claims::TransmitClaims(const QString& FileName) {
     if (!setupFtp())
       Dialogs::showMessage(QString::fromLatin1(kNotSetup));
     else
-      result = TransferRoutines::runByName(*ftp, partner->routine, argsFor(*partner, FileName, host, claimType, in));
+      result = runRoutine(*ftp, partner->routine, argsFor(*partner, FileName, host, claimType, in));
   }
   if (!result) Dialogs::showMessage(QString::fromLatin1(kNotSent));
   return result;

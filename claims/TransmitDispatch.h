@@ -1,6 +1,11 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <functional>
+
+#include "transfer/TransferRoutines.h"
+
+class TfrmFtp;
 
 // The partner table of the transmit and receive dispatch
 // (Tfrm837Claims::TransmitClaims and ReceiveOnly): which transfer routine
@@ -70,6 +75,13 @@ bool isPayerHost(const QString& host);
 // The port for a routine that takes it from the dispatch: 22 for the text
 // "22", 2022 for any other (the empty field included).
 int portFromReceiverField(const QString& ftpPortText);
+
+// How a routine call is made: by name through the routine table
+// (TransferRoutines::runByName). Tests put a recorder in its place; an empty
+// runner restores the table.
+using RoutineRunner =
+    std::function<bool(TfrmFtp& window, const QString& routine, const TransferRoutines::Args& args)>;
+void setRoutineRunner(RoutineRunner runner);
 
 // Messages.
 inline constexpr const char* kNotSetup = "The FTP component is not setup.";
