@@ -1,32 +1,21 @@
 #include "inbox/ReportIntake.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "platform/FileFiling.h"
+#include "shell/Vorland.h"
 #include "shell/X12FileHelpers.h"
 
 namespace ReportIntake {
 
-QString GetFileExt3(const QString& fileName) {
-  const QString name = QFileInfo(fileName).fileName();
-  if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.')) return QString();
-  return name.right(3).toUpper();
-}
-
-QString NormalizeFolder(const QString& folder) {
-  if (folder.isEmpty()) return folder;
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QStringList ListFiles(const QString& folder) {
+QStringList FilesWaitingIn(const QString& folder) {
   QStringList out;
-  QDir dir(folder);
-  if (folder.isEmpty() || !dir.exists()) return out;
-  for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort))
-    if (!FileFiling::isTemporaryName(info.fileName())) out << info.fileName();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return out;
+  QStringList listed;
+  Vorland::ListFiles(Vorland::NormalizeFolder(folder) + QStringLiteral("*.*"), listed);
+  for (const QString& name : listed)
+    if (!FileFiling::isTemporaryName(name)) out << name;
   std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;

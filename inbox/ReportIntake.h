@@ -18,15 +18,10 @@ class IntakeError : public std::runtime_error {
 
 namespace ReportIntake {
 
-// The three characters behind a '.' that stands fourth from the end of the
-// name, upper-cased; empty when there is no such '.'.
-QString GetFileExt3(const QString& fileName);
-// The folder with a trailing '/' added when missing; an empty name stays
-// empty. Folders come from outside and are never re-cased.
-QString NormalizeFolder(const QString& folder);
-// The real names (no folder) of the files in a folder, subfolders left out,
-// in the order of their upper-cased names. A missing folder gives none.
-QStringList ListFiles(const QString& folder);
+// The files waiting in a folder for intake (shared ListFiles with "*.*":
+// subfolders left out, names as on disk), in the order of their upper-cased
+// names as the desktop lists them. A missing folder gives none.
+QStringList FilesWaitingIn(const QString& folder);
 
 // A name that can be stored in an index and joined to a folder: not empty, no
 // folder separator or control character, not "." or "..", at most maxLength

@@ -20,6 +20,7 @@
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmProgress.h"
 #include "shell/TfrmSetup.h"
+#include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "shell/X12FileHelpers.h"
 #include "transfer/TfrmFTPSetup.h"
@@ -110,7 +111,7 @@ ReportIndex& TfrmPostTransmit::intakeIndex() {
 
 void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unused*/) {
   const ReceiverSettings& rs = receiverSettings();
-  EraExportDir = NormalizeFolder(eraExportFromSetup());
+  EraExportDir = Vorland::NormalizeFolder(eraExportFromSetup());
 
   const QFileInfo info(fileName);
   if (!info.isFile()) return;
@@ -123,7 +124,7 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   if (const QString problem = FileNameProblem(errorReport ? name + QStringLiteral(".ERR") : name); !problem.isEmpty())
     throw IntakeError(QStringLiteral("The file %1 cannot be taken in: %2.").arg(QDir::toNativeSeparators(source), problem));
 
-  QString ext = GetFileExt3(name);
+  QString ext = Vorland::GetFileExt3(name);
   if (ext.isEmpty() && name.startsWith(QLatin1String("EPS"))) ext = QStringLiteral("EPS");
   if (ext == QLatin1String("ZIP")) return;
 
@@ -279,7 +280,7 @@ void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFold
   if (progress) progress->Label1->setText(QStringLiteral("Importing Reports."));
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
     QStringList files;
-    for (const QString& name : ListFiles(folder)) files << QDir(folder).filePath(name);
+    for (const QString& name : FilesWaitingIn(folder)) files << QDir(folder).filePath(name);
     if (!files.isEmpty()) AddFiles(files, false, true);
   }
   connPostTransmit.close();
@@ -299,7 +300,7 @@ void TfrmPostTransmit::ViewReports(const QString& reportsFolder, const QString& 
   const ReceiverSettings& rs = receiverSettings();
   connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
   connPostTransmitArchive.setFolder(archiveFolder());
-  EraExportDir = NormalizeFolder(eraExportFolder);
+  EraExportDir = Vorland::NormalizeFolder(eraExportFolder);
   if (rs.SubmitterID.isEmpty()) {
     Dialogs::showMessage(QStringLiteral("Submitter ID was not properly identified."));
     close();

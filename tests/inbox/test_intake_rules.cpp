@@ -7,12 +7,7 @@
 using namespace ReportIntake;
 using namespace InboxTest;
 
-TEST(IntakeRules, ExtensionTypeAndFileNames) {
-  const std::pair<const char*, const char*> exts[] = {
-      {"000000123.837", "837"}, {"batch.rsp", "RSP"}, {"NOEXT", ""},      {"REPORT.TXT.ERR", "ERR"},
-      {".ab", ""},              {"page.html", ""},    {"/x.y/NAME", ""},  {"/w/a.b/c.pdf", "PDF"}};
-  for (const auto& [name, ext] : exts) EXPECT_EQ(GetFileExt3(name), ext) << name;
-
+TEST(IntakeRules, TypeAndFileNames) {
   const std::pair<const char*, int> types[] = {{"837", 5}, {"835", 5}, {"XMT", 5}, {"ARF", 5},  {"EXT", 5},
                                                {"277", 5}, {"TA1", 5}, {"277CA", 10}, {"", 10}, {"997", 10},
                                                {"999", 10}, {"ERR", 10}, {"IBR", 10}};
@@ -24,9 +19,6 @@ TEST(IntakeRules, ExtensionTypeAndFileNames) {
                              QString("A\tB.RSP"), QString(201, 'A')})
     EXPECT_FALSE(FileNameProblem(bad).isEmpty()) << bad.toStdString();
 
-  EXPECT_EQ(NormalizeFolder("/data/Work"), "/data/Work/");
-  EXPECT_EQ(NormalizeFolder("/data/Work/"), "/data/Work/");
-  EXPECT_EQ(NormalizeFolder(""), "");
 }
 
 TEST(IntakeRules, ClassificationByTheStSegment) {
@@ -86,8 +78,8 @@ TEST(IntakeRules, LinesAndFolderListing) {
   const QString folder = TestEnv::makeDir("listing");
   for (const char* name : {"b.rsp", "A.837", "C.TXT", ".sablecrest-XXXX12"}) writeFile(folder + name, "x");
   QDir().mkpath(folder + "Other");
-  EXPECT_EQ(ListFiles(folder), QStringList({"A.837", "b.rsp", "C.TXT"}));
-  EXPECT_TRUE(ListFiles(folder + "missing").isEmpty());
+  EXPECT_EQ(FilesWaitingIn(folder), QStringList({"A.837", "b.rsp", "C.TXT"}));
+  EXPECT_TRUE(FilesWaitingIn(folder + "missing").isEmpty());
 }
 
 TEST(Filing, CopiesKeepTheTimeAndReplaceTwinsOfAnotherCase) {
