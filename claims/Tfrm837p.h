@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "claims/ClaimFilters.h"
 #include "claims/ClaimSelection.h"
@@ -33,6 +34,12 @@ struct Build837pContext {
   QString FileName;           // full path of the file being written
   QueryRow ActiveReceiver;    // qryEDIReceiver: MWECR row of ReceiverCode
   QueryRow Practice;          // qryPractice: the first MWPRA row
+  // Practice rows that do not change during a build, read once by the claim
+  // loop: facility identifier rows by facility, carrier and category; the
+  // diagnosis list (MWDIA) by code; the UB04 condition codes by chart and case.
+  QHash<QString, QueryRow> FacilityIdRows;
+  QHash<QString, QueryRow> DiagnosisListRows;
+  std::optional<QHash<QString, QStringList>> ConditionCodesByCase;
 
   // The receiver of the current transaction set.
   QueryRow Receiver;          // qryReceivers: its MWECR row

@@ -3,13 +3,6 @@
 // in Ctx (see Tfrm837p.h).
 #include "claims/Tfrm837p.h"
 
-void Tfrm837p::Build2010AA(const QString& /*batchId*/, bool /*diagnostic*/) {}
-void Tfrm837p::Build2010AB() {}
-void Tfrm837p::Build2010BA(bool /*diagnostic*/, const QString& /*relationshipCode*/) {}
-void Tfrm837p::Build2010BB(bool /*diagnostic*/, const QString& /*payerId*/) {}
-void Tfrm837p::Build2000CPat() {}
-void Tfrm837p::Build2010CA() {}
-void Tfrm837p::Build2300(bool /*diagnostic*/, const QString& /*claimType*/, const QString& /*payerId*/) {}
 void Tfrm837p::Build2310A(bool /*diagnostic*/) {}
 void Tfrm837p::Build2310B(const QString& /*payerId*/, bool /*diagnostic*/) {}
 void Tfrm837p::Build2310C(const QString& /*facilityCode*/, bool /*diagnostic*/) {}

@@ -158,8 +158,13 @@ QString WorkTables::createScript(const QString& table) {
   }
   QStringList keys;
   for (const QString& k : indexColumns(table)) keys << q(k);
-  return QStringLiteral("CREATE TABLE %1 (\n  %2\n);\nCREATE INDEX %3 ON %1 (%4)")
-      .arg(q(table), defs.join(QStringLiteral(",\n  ")), q(table + QStringLiteral("_PRIMARY")), keys.join(", "));
+  QString script = QStringLiteral("CREATE TABLE %1 (\n  %2\n);\nCREATE INDEX %3 ON %1 (%4)")
+                       .arg(q(table), defs.join(QStringLiteral(",\n  ")), q(table + QStringLiteral("_PRIMARY")),
+                            keys.join(", "));
+  // Loop 2300 completes each claim's row by its claim number.
+  if (table == QLatin1String("Claims"))
+    script += QStringLiteral(";\nCREATE INDEX \"Claims_ClaimNumber\" ON \"Claims\" (\"ClaimNumber\")");
+  return script;
 }
 
 std::unique_ptr<Database> WorkTables::open(const QString& practiceProductDirectory) {

@@ -32,11 +32,13 @@ struct Provider {
   const char* taxonomy;
   const char* taxId;
   bool groupBilled;  // bills under the practice's NPI and tax ID
+  const char* clia = "";             // laboratory certificate of the office lab
+  const char* payerAssignedId = "";  // the payers' own number for a provider billing by himself
 };
 
 const Provider kProviders[] = {
-    {"JAM", "Moreno", "Jane", "Alice", "MD", "1245319599", "207Q00000X", "", true},
-    {"RPK", "Kline", "Robert", "Paul", "DO", "1679022347", "207R00000X", "37-7654321", false},
+    {"JAM", "Moreno", "Jane", "Alice", "MD", "1245319599", "207Q00000X", "", true, "14D2041875"},
+    {"RPK", "Kline", "Robert", "Paul", "DO", "1679022347", "207R00000X", "37-7654321", false, "", "RB77120"},
     {"LBC", "Chen", "Linda", "Beth", "MD", "1548219371", "207Q00000X", "", true},
     {"DWO", "Okafor", "David", "Wale", "MD", "1987654328", "207RC0000X", "37-2468013", false},
     {"SEP", "Patel", "Sarah", "Eileen", "NP", "1122334455", "363LF0000X", "", true},
@@ -124,6 +126,9 @@ struct Patient {
   int insuredOf = -1;        // index of the patient who holds the policy; -1: the patient's own
   QString relationship = QStringLiteral("Self"), relationshipCode = QStringLiteral("18");
   QString policy, group;
+  // The case's condition and authorization, as the claim loop sends them.
+  QString illness{}, injuryDate{}, firstConsulted{}, priorAuthorization{};
+  QString referringProvider{};  // the case's referring provider (MWRPH code)
 };
 
 struct ClaimSpec {
@@ -132,6 +137,7 @@ struct ClaimSpec {
   QDate date;                // date of service and of creation
   QList<int> procedures;     // indexes into kProcedures, one charge each
   QList<int> diagnoses;      // indexes into kDiagnoses, at most four
+  QString noteCode{}, note{};  // the claim's note to the payer
 };
 
 QList<Patient> samplePatients() {
@@ -145,13 +151,21 @@ QList<Patient> samplePatients() {
   p.append({"NGUAN000", "Nguyen", "Anna", "", "Female", "1985-02-14", "1903 Wiggins Ave", "Springfield", "IL", "62704",
             "900-74-9023", 1, -1, "Self", "18", "XPB809023114", "SG4410"});
   // A dependent: covered under her mother's policy.
+  // His back pain began with an injury six days before the visit.
+  p[2].illness = QStringLiteral("Injury");
+  p[2].injuryDate = QStringLiteral("2025-01-03");
+  p[2].firstConsulted = QStringLiteral("2025-01-09");
+  // Her plan authorizes visits in advance.
+  p[3].priorAuthorization = QStringLiteral("PA55012");
+  // He was sent by a physician outside the practice.
+  p[2].referringProvider = QStringLiteral("HAL01");
   p.append({"NGUEM000", "Nguyen", "Emily", "R", "Female", "2014-09-30", "1903 Wiggins Ave", "Springfield", "IL",
             "62704", "900-74-9031", 1, 3, "Child", "19", "XPB809023114", "SG4410"});
   return p;
 }
 
 QList<ClaimSpec> sampleClaims() {
-  return {
+  QList<ClaimSpec> claims = {
       {0, 0, QDate(2025, 1, 6), {2, 3}, {0, 1}},
       {0, 0, QDate(2025, 1, 27), {1, 4}, {0, 6}},
       {1, 1, QDate(2025, 1, 8), {1, 6, 5}, {2, 1}},
@@ -159,6 +173,9 @@ QList<ClaimSpec> sampleClaims() {
       {3, 1, QDate(2025, 1, 13), {1, 3}, {4}},
       {4, 0, QDate(2025, 1, 14), {1}, {5}},
   };
+  claims[1].noteCode = QStringLiteral("ADD");
+  claims[1].note = QStringLiteral("Patient reports urinary frequency for two weeks.");
+  return claims;
 }
 
 // A fixed sequence, so the bigger practice is the same on every build.
@@ -271,6 +288,8 @@ void generate(QList<Patient>& patients, QList<ClaimSpec>& claims, int wanted) {
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
+FixtureValue dateOrNull(const QString& isoDate) { return isoDate.isEmpty() ? FixtureValue() : FixtureValue(isoDate); }
+
 void addPracticeRows(Database& db, int providers, int carriers) {
   PracticeInserter options(db, "MWOPT", {"Data Version Number", "Create Billing Notes", "Billing Note Code"});
   options.insert({19, false, ""});
@@ -289,19 +308,31 @@ void addPracticeRows(Database& db, int providers, int carriers) {
 
   PracticeInserter physician(db, "MWPHY",
                              {"Code", "Last Name", "First Name", "Middle Name", "Middle Initial", "Credentials",
-                              "Street 1", "Street 2", "City", "State", "Zip Code", "Class", "Signature On File"});
+                              "Street 1", "Street 2", "City", "State", "Zip Code", "Class", "Signature On File",
+                              "CLIA Number"});
   PracticeInserter ids(db, "MWEDI_ID",
                        {"ID Type", "Code", "Provider Code", "Provider Class", "Insurance Code", "Ins Category",
-                        "Facility Code", "Provider Claim Type", "NPI", "Taxonomy Code", "Tax ID", "SSN"});
+                        "Facility Code", "Provider Claim Type", "NPI", "Taxonomy Code", "Tax ID", "SSN", "Legacy 1",
+                        "Legacy Qualifier 1"});
   // The practice's own identifiers, used when a provider bills as the group.
-  ids.insert({1, "", "", "", "", "", "", 0, "1234567893", "207Q00000X", "37-1234567", ""});
+  // The practice's state license, sent with the group's identifiers.
+  ids.insert({1, "", "", "", "", "", "", 0, "1234567893", "207Q00000X", "37-1234567", "", "036-118822", "0B"});
   for (int i = 0; i < providers; ++i) {
     const Provider& p = kProviders[i];
     physician.insert({p.code, p.last, p.first, p.middle, QString(QChar::fromLatin1(p.middle[0])), p.credentials,
                       "1200 Riverbend Pkwy", "Suite 300", "Springfield", "IL", "627011234",
-                      p.groupBilled ? "A" : "", true});
-    ids.insert({2, p.code, "", "", "", "", "", p.groupBilled ? 2 : 1, p.npi, p.taxonomy, p.taxId, ""});
+                      p.groupBilled ? "A" : "", true, QString::fromLatin1(p.clia)});
+    ids.insert({2, p.code, "", "", "", "", "", p.groupBilled ? 2 : 1, p.npi, p.taxonomy, p.taxId, "",
+                QString::fromLatin1(p.payerAssignedId), p.payerAssignedId[0] ? "G2" : ""});
   }
+
+  // A referring physician outside the practice, with his NPI.
+  PracticeInserter referring(db, "MWRPH",
+                             {"Code", "Last Name", "First Name", "Middle Initial", "Street 1", "City", "State",
+                              "Zip Code", "Phone"});
+  referring.insert({"HAL01", "Hale", "Gregory", "M", "800 E Carpenter St", "Springfield", "IL", "627690001",
+                    "(217)555-0177"});
+  ids.insert({4, "HAL01", "", "", "", "", "", 0, "1316045872", "", "", "", "", ""});
 
   PracticeInserter carrier(db, "MWINS",
                            {"Code", "Name", "Street 1", "Street 2", "City", "State", "Zip Code", "Type", "Plan Name",
@@ -338,7 +369,8 @@ void addReceiver(Database& db, const QString& programFile) {
 // Patients with their case; returns each patient's case number.
 QList<qint64> addPatients(Database& db, const QList<Patient>& patients) {
   PracticeInserter patient(db, "MWPAT",
-                           {"Chart Number", "Entity Type", "Last Name", "First Name", "Middle Initial", "Street 1",
+                           {"Chart Number", "Entity Type", "Last Name", "First Name", "Middle Initial", "Middle Name",
+                            "Street 1",
                             "Street 2", "City", "State", "Zip Code", "Country", "Date of Birth", "Sex",
                             "Signature On File", "Social Security Number", "Patient Reference Balance",
                             "Patient_Remainder_Balance"});
@@ -348,14 +380,18 @@ QList<qint64> addPatients(Database& db, const QList<Patient>& patients) {
                          "Accept Assignment #1", "Insurance Carrier #2", "Insured #2", "Policy Number #2",
                          "Policy #2 Crossover Claim", "Print Patient Statements", "Facility", "Employer",
                          "Referring Provider", "Supervising Provider", "Related to Accident", "Related To Employment",
-                         "Emergency", "EPSDT", "Family Planning"});
+                         "Emergency", "EPSDT", "Family Planning", "Illness Indicator", "Date of Injury/Illness",
+                         "Date First Consulted", "Prior Authorization No"});
   QList<qint64> cases;
   for (const Patient& p : patients) {
-    patient.insert({p.chart, "1", p.last, p.first, p.middleInitial, p.street, "", p.city, p.state, p.zip, "", p.birth,
+    patient.insert({p.chart, "1", p.last, p.first, p.middleInitial, p.middleInitial, p.street, "", p.city, p.state,
+                    p.zip, "", p.birth,
                     p.sex, true, p.ssn, 0, 0});
     const QString insured = p.insuredOf < 0 ? p.chart : patients[p.insuredOf].chart;
     cases << kase.insert({p.chart, kCarriers[p.carrier].code, insured, p.relationship, p.relationshipCode, p.policy,
-                          p.group, true, "", "", "", false, true, "", "", "", "", "No", false, false, false, false});
+                          p.group, true, "", "", "", false, true, "", "", p.referringProvider, "", "No", false, false,
+                          false, false,
+                          p.illness, dateOrNull(p.injuryDate), dateOrNull(p.firstConsulted), p.priorAuthorization});
   }
   return cases;
 }
@@ -367,7 +403,7 @@ void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>
                           "EMC Receiver 2", "Primary Billing Method", "Secondary Billing Method", "Claim Status 1",
                           "Batch Number 1", "Batch Number 2", "Primary Submission Count", "Secondary Submission Cnt",
                           "Diagnosis Code 1", "Diagnosis Code 2", "Diagnosis Code 3", "Diagnosis Code 4",
-                          "Frequency_Type", "Comment"});
+                          "Frequency_Type", "Comment", "Note Reference Code", "Claim Note"});
   PracticeInserter charge(db, "MWTRN",
                           {"Chart Number", "Case Number", "Claim Number", "Date From", "Date To", "Procedure Code",
                            "Description", "Transaction Type", "Attending Provider", "Facility", "Place of Service",
@@ -387,7 +423,8 @@ void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>
     for (int i = 0; i < c.diagnoses.size() && i < 4; ++i) dx[i] = FixtureValue(text(kDiagnoses[c.diagnoses[i]].code));
     const qint64 claimNumber =
         claim.insert({p.chart, caseNumber, kProviders[c.provider].code, "", "A", date, kCarriers[p.carrier].code, "",
-                      "", kReceiver, "", "E", "", "1", 0, 0, 0, 0, dx[0], dx[1], dx[2], dx[3], "1", ""});
+                      "", kReceiver, "", "E", "", "1", 0, 0, 0, 0, dx[0], dx[1], dx[2], dx[3], "1", "", c.noteCode,
+                      c.note});
     const QString document = c.date.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(claimNumber % 10000, 4, 10, QLatin1Char('0'));
     const QString modified = date + QStringLiteral(" 17:00:00");
     for (int line = 0; line < c.procedures.size(); ++line) {
