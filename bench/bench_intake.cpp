@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
   inbox.connPostTransmit.setFolder(rs.EDIReportsDirectory);
   inbox.UpgradeIndex();
   {
-    auto db = Database::openFolder(rs.EDIReportsDirectory);
-    std::printf("index database: journal_mode=%s synchronous=%s (one transaction per file)\n",
-                qPrintable(db->scalar("PRAGMA journal_mode").toString()), qPrintable(db->scalar("PRAGMA synchronous").toString()));
+    Database& db = inbox.connPostTransmit.db();
+    std::printf("index database: journal_mode=%s synchronous=%s, one transaction per file\n",
+                qPrintable(db.scalar("PRAGMA journal_mode").toString()), qPrintable(db.scalar("PRAGMA synchronous").toString()));
   }
 
   for (int i = 0; i < files; ++i) writeReport(rs.WorkingDirectory, i);
