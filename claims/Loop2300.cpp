@@ -97,14 +97,14 @@ void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QStrin
   const QString claimId = ClaimIdentifier(chart, claimNo);
   const QString groupType = group.text(QStringLiteral("Type"));
   const QString carrierType = Ctx.Payer.text(QStringLiteral("Type"));
-  const QVariantMap byClaim{{QStringLiteral("claim"), claimNo}};
   auto annotate = [&](const QString& text) {
     if (diagnostic) WriteDiagnosticLine(text);
   };
 
   // Step 1: the claim's totals, its place of service and its dates of
   // service. The place of service row is there only when a charge has one.
-  const QueryRow totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType)).first(byClaim);
+  const QueryRow totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType))
+                              .first({{QStringLiteral("claim"), claimNo}});
   Ctx.PlaceOfService = totals.isNull(QStringLiteral("Place Of Service")) ? QueryRow() : totals;
   const QString placeOfService = Ctx.PlaceOfService.text(QStringLiteral("Place Of Service"));
 
