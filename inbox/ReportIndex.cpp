@@ -73,6 +73,7 @@ void ReportIndex::close() {
   statements_.clear();
   db_.reset();
   dateIsTimestamp_ = -1;
+  liveChecked_ = false;
 }
 
 Database& ReportIndex::db() {
@@ -98,6 +99,12 @@ bool ReportIndex::tableExists() { return db().tableExists(kTable); }
 void ReportIndex::create() {
   if (!tableExists()) db().ensureTable(kTable, mkEDIFiles());
   dateIsTimestamp_ = -1;
+}
+
+void ReportIndex::createLive() {
+  if (liveChecked_) return;
+  if (!tableExists()) upgrade();
+  liveChecked_ = true;
 }
 
 bool ReportIndex::hasTracked() {

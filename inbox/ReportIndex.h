@@ -56,8 +56,12 @@ class ReportIndex {
   Database& db();  // opens the folder's database when needed (throws DbError)
 
   bool tableExists();
-  // Creates the table with mkEDIFiles when it is missing.
+  // Creates the table in its first form (mkEDIFiles) when it is missing: the
+  // form of an archive index.
   void create();
+  // Creates a live index when it is missing, with its tracking columns, so
+  // that intake can record into it at once; an existing table is left as it is.
+  void createLive();
   bool hasTracked();
   // Creates the table when missing and adds "Tracked" and "TrackFailed".
   void upgrade();
@@ -102,4 +106,5 @@ class ReportIndex {
   std::unique_ptr<Database> db_;
   QHash<QString, QSqlQuery> statements_;  // prepared once per open database
   int dateIsTimestamp_ = -1;  // -1 not yet known
+  bool liveChecked_ = false;  // createLive() ran on the open database
 };

@@ -86,7 +86,9 @@ void TfrmPostTransmit::SetupDB() {
   // versions did; archiving never runs before a live index exists.
   if (connPostTransmit.tableExists() && !connPostTransmitArchive.tableExists()) connPostTransmitArchive.create();
   connPostTransmitArchive.close();
-  if (!connPostTransmit.tableExists()) connPostTransmit.create();
+  // A new live index gets its tracking columns at once: the transfer routines
+  // hand files over before the inbox is first opened.
+  if (!connPostTransmit.tableExists()) connPostTransmit.createLive();
   connPostTransmit.close();
 }
 
@@ -225,6 +227,7 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
   // file where it came from, to be taken in at the next import.
   try {
     ReportIndex& index = intakeIndex();
+    index.createLive();
     ReportRow row = recorded;
     row.Date = index.dateValue(FileFiling::FileModified(source));
     FileFiling::StagedCopy copy(source, reports, row.FileName);

@@ -190,14 +190,16 @@ TEST(Intake, FailureBetweenCopyAndRowReplacementKeepsEarlierRowAndFile) {
   }
 }
 
-TEST(Intake, AnIndexWithoutTrackingColumnsTakesNothingUntilTheInboxUpgradesIt) {
+TEST(Intake, AnOlderIndexWithoutTrackingColumnsTakesNothingUntilTheInboxUpgradesIt) {
   Receiver receiver;
-  // The start-up created the live index in its first form.
-  auto db = Database::openFolder(reports());
-  ASSERT_TRUE(db->tableExists("ediFiles"));
-  EXPECT_FALSE(db->columns("ediFiles").contains("Tracked"));
-  db.reset();
-
+  {
+    // An index of an older version, in its first form, with one row.
+    auto db = Database::openFolder(reports());
+    db->exec(R"(DROP TABLE "ediFiles")");
+    for (const QString& statement : ReportIndex::mkEDIFiles().split(';', Qt::SkipEmptyParts))
+      if (!statement.trimmed().isEmpty()) db->exec(statement);
+    db->exec(R"(INSERT INTO "ediFiles" ("FileName", "EXT", "Type", "Printed") VALUES ('OLD.RSP', 'RSP', 10, 1))");
+  }
   writeFile(work() + "WAITING.RSP", "REPORT\r\n");
   receiver.inbox().AddFile(work() + "WAITING.RSP", false);
   EXPECT_TRUE(QFileInfo::exists(work() + "WAITING.RSP"));
@@ -208,15 +210,37 @@ TEST(Intake, AnIndexWithoutTrackingColumnsTakesNothingUntilTheInboxUpgradesIt) {
   EXPECT_FALSE(QFileInfo::exists(work() + "WAITING.RSP"));
   EXPECT_TRUE(QFileInfo::exists(reports() + "WAITING.RSP"));
   ASSERT_EQ(receiver.index().qrySingleReport("WAITING.RSP").size(), 1);
+  auto db = Database::openFolder(reports());
+  EXPECT_EQ(db->scalar(R"(SELECT "Tracked" FROM "ediFiles" WHERE "FileName" = 'OLD.RSP')").toInt(), 0);
+  EXPECT_TRUE(db->scalar(R"(SELECT "Printed" FROM "ediFiles" WHERE "FileName" = 'OLD.RSP')").toBool());
 }
 
 TEST(Intake, SetupCreatesTheLiveIndexFirstAndTheArchiveAtTheNextStart) {
   Receiver receiver;
+  // A new live index takes a hand-over before the inbox was ever opened.
+  auto live = Database::openFolder(reports());
+  EXPECT_TRUE(live->columns("ediFiles").contains("Tracked"));
+  EXPECT_TRUE(live->columns("ediFiles").contains("TrackFailed"));
+  place("ACK0001.997", work());
+  receiver.inbox().AddFile(work() + "ACK0001.997", false);
+  EXPECT_TRUE(QFileInfo::exists(reports() + "ACK0001.997"));
+
   auto archive = Database::openFolder(reports() + "Archive/");
-  EXPECT_TRUE(Database::openFolder(reports())->tableExists("ediFiles"));
   EXPECT_FALSE(archive->tableExists("ediFiles"));
   receiver.inbox().PrepareAfterSettings();
   EXPECT_TRUE(archive->tableExists("ediFiles"));
+  EXPECT_FALSE(archive->columns("ediFiles").contains("Tracked"));
+}
+
+TEST(Intake, AHandOverBeforeTheIndexWasPreparedStillRecordsTheFile) {
+  Receiver receiver;
+  QDir(reports()).removeRecursively();
+  QDir().mkpath(reports());
+  receiver.inbox().connPostTransmit.setFolder(QString());
+  place("000000123.837", work());
+  receiver.inbox().AddFile(work() + "000000123.837", false);
+  EXPECT_TRUE(QFileInfo::exists(reports() + "000000123.837"));
+  EXPECT_EQ(receiver.index().qrySingleReport("000000123.837").size(), 1);
 }
 
 TEST(Intake, ViewReportsRefusesWithoutSubmitterId) {
