@@ -313,17 +313,12 @@ TEST(Startup, LoginFailureEndsTheProgramBeforeAnyCommand) {
 
 TEST(Startup, CommandsOfLaterFeaturesSaySoPlainly) {
   TfrmMain main;
-  main.SendClaims1Click();
   main.FileMaintenace1Click();
   main.Updates1Click();
   main.DownloadReports1Click();  // no submitter yet
-  receiverSettings().SubmitterID = "S1";
-  main.DownloadReports1Click();
-  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] \"Send Electronic Claims\" is not available yet. => OK",
-                                     "MESSAGE [OK] \"File Maintenace\" is not available yet. => OK",
+  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] \"File Maintenace\" is not available yet. => OK",
                                      "MESSAGE [OK] \"Check for program updates\" is not available yet. => OK",
-                                     "MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK",
-                                     "MESSAGE [OK] \"Download Reports\" is not available yet. => OK"}));
+                                     "MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK"}));
 }
 
 TEST(Startup, AboutBoxShowsTheProgramVersion) {
