@@ -152,7 +152,11 @@ TEST(Diagnoses, ConditionSegments) {
                            {"TransportDistance", "12"},
                            {"RoundTripPurposeDescription", "Dialysis"},
                            {"OriginInformation", "Home"},
-                           {"AmbulanceConditionCode1", "01"}});
+                           {"AmbulanceConditionCode1", "01"},
+                           {"OriginAddress", "418 W Monroe St"},
+                           {"OriginCity", "Springfield"},
+                           {"OriginState", "IL"},
+                           {"OriginZipCode", "62704"}});
   const LoopPractice::Result r = p.run();
   ASSERT_TRUE(r.ok) << r.errors.toStdString();
   EXPECT_EQ(r.in(kL2300, "CR1"), QStringList({"CR1*LB*180**A*DH*12***DIALYSIS"}));
@@ -170,7 +174,7 @@ TEST(Diagnoses, ConditionRulesThatSendNothing) {
   p.selfClaim("CHART01", "MCR", "DOC1",
               {{"Code_Category", "E1"}, {"Condition_Indicator", "L9"}, {"Homebound indicator", true},
                {"EPSDT", true}, {"EPSDT_Code_1", "XX"}});
-  p.practice.add("MWCCD", {{"Case Number", 1}, {"AmbulanceClaim", true}});
+  p.practice.add("MWCCD", {{"Case Number", 1}, {"AmbulanceClaim", true}, {"OriginState", "IL"}});
   const LoopPractice::Result r = p.run();
   ASSERT_TRUE(r.ok) << r.errors.toStdString();
   // The ambulance annotation without its segment; no vision, homebound or EPSDT CRC.

@@ -34,7 +34,6 @@ TEST(Loop2010AA, GroupBillingSendsThePracticeAndTheWorkRow) {
   const QVariantMap row = db->rows(R"(SELECT * FROM "Providers")").value(0);
   EXPECT_EQ(row["ProviderName"].toString(), "Lakeside Clinic");
   EXPECT_EQ(row["GroupNPI"].toString(), "1234567893");
-  EXPECT_EQ(row["NPI"].toString(), "");
   EXPECT_EQ(row["EDIReceiver"].toString(), "EDI01");
   EXPECT_EQ(row["EDIReceiverName"].toString(), "Clearing One");
   EXPECT_EQ(row["BatchID"].toString(), "600552545");

@@ -124,6 +124,14 @@ class LoopPractice : public PracticeBuild {
   }
 
   Result run(const QString& sequence = QStringLiteral("P")) {
+    // The service lines need their procedure in the practice's list and a
+    // pointer to the claim's first diagnosis; the tests here are about the
+    // loops before them.
+    practice.db().exec(R"(INSERT INTO "MWPRO" ("Code 1", "Code 2", "Code 3", "Description", "Type")
+                          SELECT DISTINCT t."Procedure Code", t."Procedure Code", t."Procedure Code", 'Service', 'A'
+                          FROM "MWTRN" t WHERE t."Procedure Code" IS NOT NULL AND NOT EXISTS
+                            (SELECT 1 FROM "MWPRO" p WHERE p."Code 1" = t."Procedure Code"))");
+    practice.db().exec(R"(UPDATE "MWTRN" SET "Diagnosis 1" = 1 WHERE "Diagnosis 1" IS NULL)");
     Result r;
     r.fileName = build(sequence, {}, false, true);
     r.ok = lastResult;
