@@ -20,6 +20,7 @@
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/TfrmProgress.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -27,27 +28,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
+using TestDialogs::script;
+using TestDialogs::dialogLog;
+using TestDialogs::messages;
+
 const QDate kToday(2026, 3, 14);
-
-void script(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write((answers.join('\n') + '\n').toUtf8());
-  f.close();
-  Dialogs::resetScript();
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QStringList messages() {
-  QStringList out;
-  for (const QString& line : dialogLog().split('\n'))
-    if (line.startsWith("MESSAGE")) out << line;
-  return out;
-}
 
 // The build's work tables as a build leaves them, with the rows a test names.
 class BuildTables {

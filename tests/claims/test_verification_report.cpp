@@ -17,46 +17,24 @@
 #include "platform/Money.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return "<pdftotext failed>";
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList squeezedLines(const QString& text) {
-  QStringList out;
-  for (QString line : text.split('\n')) {
-    line = line.simplified();
-    if (!line.isEmpty()) out << line;
-  }
-  return out;
-}
+using TestDialogs::script;
+using TestDialogs::dialogLog;
+using TestFiles::pdfText;
+using TestFiles::squeezedLines;
 
 QStringList linesOf(const ReportDocument& doc) {
   const QString pdf = TestEnv::makeDir("pdf") + "verification.pdf";
   QString error;
   EXPECT_TRUE(doc.writePdf(pdf, &error)) << error.toStdString();
   return squeezedLines(pdfText(pdf));
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void script(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write((answers.join('\n') + '\n').toUtf8());
-  f.close();
-  Dialogs::resetScript();
 }
 
 // The work tables of a build with two receivers: EDI01 with two billing

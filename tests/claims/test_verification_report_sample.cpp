@@ -21,29 +21,20 @@
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmProgress.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 #include "tools/SamplePractice.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-QStringList pdfLines(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {"<pdftotext failed>"};
-  QStringList out;
-  for (QString line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-    line = line.simplified();
-    if (!line.isEmpty()) out << line;
-  }
-  return out;
-}
+using TestDialogs::dialogLog;
+using TestFiles::pdfText;
+using TestFiles::squeezedLines;
 
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+QStringList pdfLines(const QString& pdf) { return squeezedLines(pdfText(pdf)); }
 
 // The sample practice, linked as start-up links it, with the windows the
 // build and the report use.

@@ -12,16 +12,16 @@
 #include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/ReportPreview.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using TestDialogs::dialogLog;
+using TestFiles::pdfText;
+using TestFiles::squeezedLines;
+using TestFiles::printedPdfs;
 
 QString textOf(const ReportDocument& doc) {
   const QString pdf = TestEnv::makeDir(QStringLiteral("pdf")) + QStringLiteral("out.pdf");
@@ -30,30 +30,10 @@ QString textOf(const ReportDocument& doc) {
   return pdfText(pdf);
 }
 
-// Lines of pdftotext -layout with runs of blanks squeezed, for matching.
-QStringList squeezedLines(const QString& text) {
-  QStringList out;
-  for (QString line : text.split('\n')) {
-    line = line.simplified();
-    if (!line.isEmpty()) out << line;
-  }
-  return out;
-}
-
 void appendScript(const QStringList& lines) {
   QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
   for (const QString& l : lines) f.write(l.toUtf8() + '\n');
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(f.readAll());
-}
-
-QStringList printedFiles() {
-  return QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }
 
 const ReportOp* findText(const ReportDocument& doc, const QString& text, int* pageOut = nullptr) {
@@ -346,7 +326,7 @@ TEST(Report, EmptyReportsAndCompositeNumbering) {
   empty.data("PLB", ReportRows{}).detail().field(0, 0, "Amount");
   EXPECT_EQ(empty.render().pageCount(), 0);
   EXPECT_FALSE(empty.render().preview());
-  EXPECT_TRUE(printedFiles().isEmpty());
+  EXPECT_TRUE(printedPdfs().isEmpty());
 
   // Printed even when empty: title and summary on one page.
   Report shown("Verification");
@@ -465,7 +445,7 @@ TEST(ReportOutput, HeadlessPreviewAndPrintWritePdfsToThePrintFolder) {
   const ReportDocument doc = r.report.render();
 
   EXPECT_FALSE(doc.preview());  // looked at, not printed
-  EXPECT_EQ(printedFiles(), QStringList({"Charge Verification-1.pdf"}));
+  EXPECT_EQ(printedPdfs(), QStringList({"Charge Verification-1.pdf"}));
   EXPECT_TRUE(dialogLog().contains("LOG PRINT " + QDir(dir).filePath("Charge Verification-1.pdf")));
   EXPECT_TRUE(squeezedLines(pdfText(QDir(dir).filePath("Charge Verification-1.pdf"))).contains("03/05/2026 36415 .50"));
 
@@ -473,20 +453,20 @@ TEST(ReportOutput, HeadlessPreviewAndPrintWritePdfsToThePrintFolder) {
   appendScript({"Cancel", "OK"});
   QString error;
   EXPECT_FALSE(doc.print(true, &error));
-  EXPECT_EQ(printedFiles().size(), 1);
+  EXPECT_EQ(printedPdfs().size(), 1);
   EXPECT_TRUE(doc.print(true));
   EXPECT_TRUE(doc.print(false));
-  EXPECT_EQ(printedFiles(), QStringList({"Charge Verification-1.pdf", "Charge Verification-2.pdf", "Charge Verification-3.pdf"}));
+  EXPECT_EQ(printedPdfs(), QStringList({"Charge Verification-1.pdf", "Charge Verification-2.pdf", "Charge Verification-3.pdf"}));
 
   // The printer prompt comes before the preview; the script can say the user printed from it.
   appendScript({"OK", "Print"});
   EXPECT_TRUE(doc.preview({.printerPrompt = true, .scriptMayPrint = true}));
-  EXPECT_EQ(printedFiles().size(), 5);
+  EXPECT_EQ(printedPdfs().size(), 5);
   const QString log = dialogLog();
   EXPECT_LT(log.indexOf("PRINT Charge Verification => OK"), log.indexOf("Charge Verification-4.pdf"));
   appendScript({""});
   EXPECT_FALSE(doc.preview({.scriptMayPrint = true}));  // the default answer closes it
-  EXPECT_EQ(printedFiles().size(), 6);
+  EXPECT_EQ(printedPdfs().size(), 6);
 }
 
 TEST(ReportOutput, TitleIsMadeSafeForTheFileName) {

@@ -17,22 +17,14 @@
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
 namespace {
 
-void writeScript(const QStringList& lines) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const QString& l : lines) f.write(l.toUtf8() + '\n');
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(f.readAll());
-}
+using TestDialogs::script;
+using TestDialogs::dialogLog;
 
 void addUser(PracticeFixture& f, const FixtureValue& code, const FixtureValue& password) {
   f.add("MWSEC", {{"Code", code}, {"Password", password}});
@@ -66,7 +58,7 @@ TEST(Login, ScriptedLoginUpperCasesAndMasksPassword) {
   PracticeFixture f(TestEnv::makeDir("practice"));
   addUser(f, "JDOE", "SECRET");
   addUser(f, "MIXED", "Secret");
-  writeScript({"jdoe", "secret", "MIXED", "Secret", "JDOE", "WRONG"});
+  script({"jdoe", "secret", "MIXED", "Secret", "JDOE", "WRONG"});
   TfrmLogin login;
   EXPECT_TRUE(login.Login(f.db(), true));
   EXPECT_TRUE(login.DialogShown());
@@ -92,7 +84,7 @@ TEST(Login, CancelOrEmptyNameNeverLogsIn) {
   addUser(f, "", "");
   addUser(f, FixtureValue(), FixtureValue());
   addUser(f, "JDOE", "SECRET");
-  writeScript({"Cancel", "JDOE", "Cancel", "\"\"", "\"\"", "JDOE", "SECRET"});
+  script({"Cancel", "JDOE", "Cancel", "\"\"", "\"\"", "JDOE", "SECRET"});
   TfrmLogin login;
   EXPECT_FALSE(login.Login(f.db(), true));  // Cancel on the name
   EXPECT_FALSE(login.Login(f.db(), true));  // Cancel on the password
@@ -106,7 +98,7 @@ TEST(Login, CancelOrEmptyNameNeverLogsIn) {
 // Security off, or a practice without users: no dialog, no user.
 TEST(Login, NoDialogWithoutSecurityOrUsers) {
   PracticeFixture f(TestEnv::makeDir("practice"));
-  writeScript({"JDOE", "SECRET"});
+  script({"JDOE", "SECRET"});
   TfrmLogin login;
   EXPECT_TRUE(login.Login(f.db(), true));
   EXPECT_FALSE(login.DialogShown());
@@ -209,7 +201,7 @@ TEST(Login, StartupStep) {
   rs.DataPath = f.dataPath();
   rs.UserSettingsFile = TestEnv::makeDir("user") + "P_S.ini";
 
-  writeScript({"JDOE", "SECRET", "JDOE", "WRONG"});
+  script({"JDOE", "SECRET", "JDOE", "WRONG"});
   EXPECT_TRUE(runLoginStep());  // switch off: nothing asked
   EXPECT_EQ(rs.UserCode, "");
   EXPECT_EQ(dialogLog(), "");
@@ -252,7 +244,7 @@ TEST(Login, StartupSequence) {
     fixture.add("MWSEC", {{"Code", "JOE"}, {"Password", "PW"}});
     RegistryStore::writeString("Software\\Medisoft", "Root Data Path", root);
     QFile::remove(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-    writeScript(c.script);
+    script(c.script);
     Dialogs::resetScript();
     receiverSettings() = ReceiverSettings();
 

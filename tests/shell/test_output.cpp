@@ -10,22 +10,15 @@
 #include "platform/Dialogs.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmProgress.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFiles.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-void script(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write((answers.join('\n') + '\n').toUtf8());
-  f.close();
-  Dialogs::resetScript();
-}
-
-QStringList pdfs() {
-  return QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
-}
+using TestDialogs::script;
+using TestFiles::printedPdfs;
 
 QString pdfText(const QString& name) {
   QProcess p;
@@ -77,7 +70,7 @@ TEST(Output, PrintWritesAPdfWhoseTextIsTheLog) {
   for (const QString& l : lines) out.AddLine(l);
 
   EXPECT_TRUE(out.PrintReport("Claim Errors", false));
-  ASSERT_EQ(pdfs(), QStringList{"Claim Errors-1.pdf"});
+  ASSERT_EQ(printedPdfs(), QStringList{"Claim Errors-1.pdf"});
   EXPECT_EQ(printedLines(pdfText("Claim Errors-1.pdf")), simplified(lines));
   EXPECT_EQ(pdfText("Claim Errors-1.pdf").count('\f'), 3);  // 132 lines on three pages
 }
@@ -87,9 +80,9 @@ TEST(Output, CancelledPrintDialogPrintsNothing) {
   out.AddLine("text");
   script({"Cancel", "OK"});
   EXPECT_FALSE(out.PrintReport("Sablecrest", true));
-  EXPECT_TRUE(pdfs().isEmpty());
+  EXPECT_TRUE(printedPdfs().isEmpty());
   EXPECT_TRUE(out.PrintReport("Sablecrest", true));
-  EXPECT_EQ(pdfs(), QStringList{"Sablecrest-1.pdf"});
+  EXPECT_EQ(printedPdfs(), QStringList{"Sablecrest-1.pdf"});
 }
 
 TEST(Output, PrintsWithoutTheDialogUseTheCopiesOfTheLastConfirmedDialog) {
@@ -102,8 +95,8 @@ TEST(Output, PrintsWithoutTheDialogUseTheCopiesOfTheLastConfirmedDialog) {
   EXPECT_EQ(out.copyCount(), 3);
   ASSERT_TRUE(out.PrintReport("Report", false));
   ASSERT_TRUE(out.PrintReport("Report", false));
-  ASSERT_EQ(pdfs(), (QStringList{"Report-1.pdf", "Report-2.pdf", "Report-3.pdf"}));
-  for (const QString& pdf : pdfs()) {
+  ASSERT_EQ(printedPdfs(), (QStringList{"Report-1.pdf", "Report-2.pdf", "Report-3.pdf"}));
+  for (const QString& pdf : printedPdfs()) {
     EXPECT_EQ(pdfText(pdf).count('\f'), 3) << pdf.toStdString();
     EXPECT_EQ(pdfText(pdf).count("one page"), 3) << pdf.toStdString();
   }
@@ -113,7 +106,7 @@ TEST(Output, PrintMenuPrintsUnderTheProgramTitle) {
   TfrmOutput out;
   out.AddLine("menu print");
   out.Print1->trigger();
-  ASSERT_EQ(pdfs(), QStringList{"Sablecrest-1.pdf"});
+  ASSERT_EQ(printedPdfs(), QStringList{"Sablecrest-1.pdf"});
   EXPECT_EQ(printedLines(pdfText("Sablecrest-1.pdf")), QStringList{"menu print"});
 }
 

@@ -8,22 +8,14 @@
 
 #include "platform/Database.h"
 #include "shell/PracticeSearch.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
 namespace {
 
-void writeScript(const QStringList& lines) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const QString& l : lines) f.write(l.toUtf8() + '\n');
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(f.readAll());
-}
+using TestDialogs::script;
+using TestDialogs::dialogLog;
 
 void addPatients(PracticeFixture& f) {
   f.add("MWPAT", {{"Chart Number", "SMIJO000"}, {"Last Name", "Smith"}, {"First Name", "John"}});
@@ -84,7 +76,7 @@ TEST(PracticeSearch, ScriptedAnswersReturnChosenCodeOrEmpty) {
   PracticeFixture f(TestEnv::makeDir("practice"));
   addPatients(f);
   addProviders(f);
-  writeScript({"SMIJO000", "Cancel", "NOSUCH00", "DR2", "Cancel", "smijo000"});
+  script({"SMIJO000", "Cancel", "NOSUCH00", "DR2", "Cancel", "smijo000"});
   EXPECT_EQ(SearchPatient(f.db()), "SMIJO000");
   EXPECT_EQ(SearchPatient(f.db()), "");
   EXPECT_EQ(SearchPatient(f.db()), "");
@@ -101,7 +93,7 @@ TEST(PracticeSearch, ScriptedAnswersReturnChosenCodeOrEmpty) {
 // chooses nothing.
 TEST(PracticeSearch, EmptyPracticeReturnsEmpty) {
   PracticeFixture f(TestEnv::makeDir("practice"));
-  writeScript({""});
+  script({""});
   EXPECT_EQ(SearchPatient(f.db()), "");
   EXPECT_EQ(SearchProvider(f.db()), "");
 }
@@ -142,7 +134,7 @@ TEST(PracticeSearch, ModalWindowOkAndCancel) {
 
 TEST(PracticeSearch, DatabaseErrorsAreRaised) {
   auto db = Database::openFolder(TestEnv::makeDir("empty"), "MWDDF.ADD");
-  writeScript({"X"});
+  script({"X"});
   EXPECT_THROW(SearchPatient(*db), DbError);
   EXPECT_THROW(SearchProvider(*db), DbError);
 }

@@ -34,40 +34,16 @@
 #include "shell/TfrmSetup.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 #include "tools/PracticeFixture.h"
 
 namespace {
 
-void script(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write((answers.join('\n') + '\n').toUtf8());
-  f.close();
-  Dialogs::resetScript();
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QMap<QString, QString> sectionOnDisk(const QString& path, const QString& section) {
-  QMap<QString, QString> out;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  QString current;
-  for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    if (line.startsWith('[') && line.endsWith(']')) {
-      current = line.mid(1, line.size() - 2);
-      continue;
-    }
-    const int eq = line.indexOf('=');
-    if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0) out.insert(line.left(eq), line.mid(eq + 1));
-  }
-  return out;
-}
+using TestDialogs::script;
+using TestDialogs::dialogLog;
+using TestFiles::sectionOnDisk;
 
 // The receiver settings and product folders as the start-up leaves them.
 void knownReceiver() {

@@ -12,6 +12,7 @@
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPracticeManagement.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -24,18 +25,9 @@ const QString kEligibilityProgram = QStringLiteral("/opt/SBCRElig/tobrin");
 const QString kMedisoft = QStringLiteral("Software\\Medisoft");
 const QString kReceiverKey = QStringLiteral("Software\\Medisoft\\EMC Receiver");
 
-void writeScript(const QStringList& lines) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const QString& l : lines) f.write(l.toUtf8() + '\n');
-  Dialogs::resetScript();
-}
+using TestDialogs::script;
 
-QStringList logLines() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+QStringList logLines() { return TestDialogs::dialogLog().split('\n', Qt::SkipEmptyParts); }
 
 QStringList logLinesStartingWith(const QString& prefix) {
   QStringList out;
@@ -128,7 +120,7 @@ TEST(PracticeLink, PickerIsShownUntilAReceiverIsChosenAndTheChoiceIsWrittenBack)
   p.addReceiver({{"Code", "ZZZ"}, {"Name", "Last"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", "S2"}});
   p.addNavicure();
   p.makeCurrent();
-  writeScript({"Cancel", "Cancel", "ZZZ"});
+  script({"Cancel", "Cancel", "ZZZ"});
   EXPECT_EQ(runLink({"IGNORED"}), Link::Linked);
   EXPECT_EQ(receiverSettings().ReceiverCode, "ZZZ");
   EXPECT_EQ(RegistryStore::readString(kReceiverKey, p.dataPath()), "ZZZ");
@@ -142,7 +134,7 @@ TEST(PracticeLink, EligibilityProgramsPickerChoiceIsNotWrittenBack) {
   Practice p;
   p.addNavicure();
   p.makeCurrent();
-  writeScript({"NAV"});
+  script({"NAV"});
   EXPECT_EQ(runLink({}, kEligibilityProgram), Link::Linked);
   EXPECT_EQ(receiverSettings().ReceiverCode, "NAV");
   EXPECT_FALSE(RegistryStore::valueExists(kReceiverKey, p.dataPath()));

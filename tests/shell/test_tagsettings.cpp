@@ -14,27 +14,11 @@
 #include "platform/IniFile.h"
 #include "shell/TagSettings.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-// The section of a settings file as written on disk, read without our INI
-// class so the test sees the exact keys and value texts.
-QMap<QString, QString> sectionOnDisk(const QString& path, const QString& section) {
-  QMap<QString, QString> out;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  QString current;
-  for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    if (line.startsWith('[') && line.endsWith(']')) {
-      current = line.mid(1, line.size() - 2);
-      continue;
-    }
-    const int eq = line.indexOf('=');
-    if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0) out.insert(line.left(eq), line.mid(eq + 1));
-  }
-  return out;
-}
+using TestFiles::sectionOnDisk;
 
 // A window with one control of every kind in each of two groups, plus
 // controls that must never be stored.

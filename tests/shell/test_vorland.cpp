@@ -7,22 +7,19 @@
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "shell/Vorland.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 
 using namespace Vorland;
 
 namespace {
 
+using TestDialogs::dialogLog;
+
 void writeFile(const QString& path, const QByteArray& content) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
   f.write(content);
-}
-
-QString dialogLog() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(f.readAll());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "transfer/TfrmFTPSetup.h"
 #include "transfer/TfrmFtp.h"
@@ -50,23 +51,10 @@ inline QStringList entries(const QString& folder) {
   return list;
 }
 
-inline QString dialogLog() { return QString::fromUtf8(readFile(qEnvironmentVariable("SABLECREST_DIALOG_LOG"))); }
-
-inline QStringList messages() {
-  QStringList out;
-  for (const QString& line : dialogLog().split('\n', Qt::SkipEmptyParts))
-    if (line.startsWith("MESSAGE")) out << line;
-  return out;
-}
-
+using TestDialogs::dialogLog;
+using TestDialogs::messages;
 // Answers the next dialogs with these words, in order.
-inline void scriptAnswers(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write((answers.join('\n') + '\n').toUtf8());
-  f.close();
-  Dialogs::resetScript();
-}
+inline void scriptAnswers(const QStringList& answers) { TestDialogs::script(answers); }
 
 inline void setSetting(const QString& name, const QString& value) {
   RegistryStore::writeString("Software\\Sablecrest", name, value);
