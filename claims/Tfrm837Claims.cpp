@@ -449,6 +449,16 @@ Tfrm837Claims::SendOutcome Tfrm837Claims::runPipeline() {
   if (builder->ICDVersionMissing) chooseICDVersion();
 
   if (fileName.isEmpty()) return SendOutcome::NotBuilt;
+  // Until the file is sent or kept for a manual upload, an error that ends
+  // the pipeline takes the file with it: left in the working folder, the
+  // inbox's next import would record it as a sent file.
+  struct Unsent {
+    QString file;
+    bool armed = true;
+    ~Unsent() {
+      if (armed && std::uncaught_exceptions() > 0) QFile::remove(file);
+    }
+  } unsent{fileName};
   if (diagnostic) {
     showFileInOutput(fileName);
     QFile::remove(fileName);
@@ -468,6 +478,7 @@ Tfrm837Claims::SendOutcome Tfrm837Claims::runPipeline() {
     QFile::remove(fileName);
     return SendOutcome::NotSent;
   }
+  unsent.armed = false;
 
   if (thcic) {
     // THCIC files are collected, never billed.

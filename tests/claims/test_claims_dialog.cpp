@@ -418,6 +418,22 @@ TEST(SendClaims, SentClaimsAreMarkedEvenWhenTheBatchOrTheCopyCannotBeWritten) {
   EXPECT_EQ(texts[3], "No reports were downloaded.");
 }
 
+TEST(SendClaims, AnErrorDuringTheTransferTakesTheFileWithItAndMarksNothing) {
+  SampleProgram p(receiver("NAVICURE", "Production"));
+  ASSERT_TRUE(p.ready) << logText().toStdString();
+  TransmitDispatch::setRoutineRunner([](TfrmFtp&, const QString&, const TransferRoutines::Args&) -> bool {
+    throw std::runtime_error("the connection broke");
+  });
+  script({"Yes"});
+  EXPECT_EQ(p.dialog().SendClaims(), Outcome::Failed);
+  EXPECT_EQ(messageTexts(), QStringList({"Do you wish to send claims now?", "the connection broke"}));
+  EXPECT_TRUE(SampleProgram::allFiles(receiverSettings().WorkingDirectory).isEmpty())
+      << "nothing left for the inbox to take for a sent file";
+  EXPECT_TRUE(p.batchRows().isEmpty());
+  EXPECT_EQ(p.waitingClaims(), 6);
+  EXPECT_TRUE(p.dialog().Button1->isEnabled());
+}
+
 TEST(SendClaims, InfinediManualUploadTakesTheReceiverFileName) {
   SampleProgram p(receiver("INFINEDI", "Production"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
@@ -482,6 +498,23 @@ TEST(ClaimsDialogButtons, ViewReportsWritesBackTheAvailityCustomerID) {
   rs.PartnerCode = "AVAILITY";
   p.dialog().btnViewReports->click();
   EXPECT_EQ(extra4(), "CUST77");
+}
+
+TEST(ClaimsDialogButtons, SearchButtonsPutTheChosenCodeInTheirField) {
+  SampleProgram p;
+  ASSERT_TRUE(p.ready) << logText().toStdString();
+  const QString chart = p.practice().scalar("SELECT MIN(\"Chart Number\") FROM \"MWPAT\"").toString();
+  const QString provider = p.practice().scalar("SELECT MIN(\"Code\") FROM \"MWPHY\"").toString();
+  ASSERT_FALSE(chart.isEmpty());
+  ASSERT_FALSE(provider.isEmpty());
+  script({chart, provider, "Cancel"});
+  p.dialog().btnChartTo->click();
+  p.dialog().btnProviderFrm->click();
+  p.dialog().edtChartFrm->setText("KEEP");
+  p.dialog().btnChartFrm->click();
+  EXPECT_EQ(p.dialog().edtChartTo->text(), chart);
+  EXPECT_EQ(p.dialog().edtProviderFrm->text(), provider);
+  EXPECT_EQ(p.dialog().edtChartFrm->text(), "KEEP") << "a cancelled search changes nothing";
 }
 
 TEST(ClaimsDialogButtons, OpenVerificationTellsHowAndShowsTheLastReport) {
