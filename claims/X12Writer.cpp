@@ -9,53 +9,9 @@
 // Text cleaning
 
 namespace ANSI5010Segments::text {
-namespace {
-bool isAsciiLetterOrDigit(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
-}
-bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
-}  // namespace
-
-QString StripX12Delimiters(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == '*' || u == ':' || u == '~' || u == '\r' || u == '\n') continue;
-    out += c;
-  }
-  qsizetype end = out.size();
-  while (end > 0 && isBlankOrControl(out.at(end - 1))) --end;
-  out.truncate(end);
-  return out;
-}
-
-QString AlphaNumOnly(const QString& text, bool keepBlanks) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    if (isAsciiLetterOrDigit(c) || (keepBlanks && c == u' ')) out += c;
-  }
-  return out;
-}
-
-QString DigitsOnly(const QString& text) {
-  QString out;
-  for (QChar c : text) {
-    if (c.unicode() >= '0' && c.unicode() <= '9') out += c;
-  }
-  return out;
-}
-
-QString PadOrCut(const QString& text, const QString& fill, int width, bool padLeft) {
-  if (text.size() > width) return width <= 0 ? QString() : text.left(width);
-  if (text.size() == width || fill.isEmpty()) return text;
-  const QString padding = fill.repeated(width - text.size());
-  return padLeft ? padding + text : text + padding;
-}
 
 QString Trim(const QString& text) {
+  const auto isBlankOrControl = [](QChar c) { return c.unicode() <= 0x20; };
   qsizetype begin = 0;
   qsizetype end = text.size();
   while (begin < end && isBlankOrControl(text.at(begin))) ++begin;
