@@ -277,6 +277,60 @@ struct BillingStatus::Run {
     }
   }
 
+  // Marks the claims of the billing groups in order with markOne, keeping the
+  // progress window current. Once a claim stops the run, the claims after it
+  // are only listed as not marked.
+  void markGroups(const QList<QList<BilledClaim>>& groups,
+                  const std::function<Outcome(const BilledClaim&)>& markOne) {
+    showProgress(int(groups.size()));
+    bool stopped = false;
+    for (int g = 0; g < groups.size(); ++g) {
+      const QList<BilledClaim>& claims = groups[g];
+      progressGroup(g, int(claims.size()));
+      for (int i = 0; i < claims.size(); ++i) {
+        const BilledClaim& claim = claims[i];
+        if (stopped) {
+          notMarked << claim;
+          continue;
+        }
+        switch (markOne(claim)) {
+          case Outcome::Marked:
+            result.marked << claim.claimNumber;
+            break;
+          case Outcome::NotMarked:
+            notMarked << claim;
+            break;
+          case Outcome::Stopped:
+            notMarked << claim;
+            stopped = true;
+            break;
+        }
+        progressClaim(i + 1);
+      }
+    }
+    closeProgress();
+  }
+
+  // Reads the build's claims and the note options. Should either fail, the run
+  // ends with that error and every claim read is named as not marked.
+  bool readBuild(Database& workTables, QList<QList<BilledClaim>>& groups) {
+    try {
+      groups = claimsOfBuild(workTables);
+      notes = readNoteOptions(db);
+      return true;
+    } catch (const DbError& e) {
+      result.error = e.message();
+      listNotMarked(groups);
+      report();
+      return false;
+    }
+  }
+
+  void listNotMarked(const QList<QList<BilledClaim>>& groups) {
+    for (const auto& claims : groups)
+      for (const BilledClaim& c : claims) notMarked << c;
+  }
+
   void showProgress(int groups) {
     if (!options.progress) return;
     options.progress->Label1->setText(QStringLiteral("Marking claim status."));
@@ -361,74 +415,41 @@ BillingStatusResult BillingStatus::SetBillStatus1() {
   if (!run.result.production) return run.result;
 
   QList<QList<BilledClaim>> groups;
-  try {
-    groups = claimsOfBuild(workTables_);
-    run.notes = readNoteOptions(practice_);
-  } catch (const DbError& e) {
-    run.result.error = e.message();
-    for (const auto& claims : groups)
-      for (const BilledClaim& c : claims) run.notMarked << c;
-    run.report();
-    return run.result;
-  }
+  if (!run.readBuild(workTables_, groups)) return run.result;
 
-  run.showProgress(int(groups.size()));
-  bool stopped = false;
-  for (int g = 0; g < groups.size(); ++g) {
-    const QList<BilledClaim>& claims = groups[g];
-    run.progressGroup(g, int(claims.size()));
-    for (int i = 0; i < claims.size(); ++i) {
-      const BilledClaim& claim = claims[i];
-      if (stopped) {
-        run.notMarked << claim;
-        continue;
-      }
-      QList<Step> steps;
+  run.markGroups(groups, [&](const BilledClaim& claim) {
+    QList<Step> steps;
+    if (run.notes.writesNotes())
+      steps << Step{kNoteTexts, [&] { run.insertNote(claim, claim.insurance + kWasBilled); }};
+    steps << Step{kInitialDate1Texts, [&] { run.initialBillingDate(claim, 1); }};
+    steps << Step{kStatus1Texts, [&] { run.claimStatus(claim, 1, *run.result.batchNumber); }};
+    steps << Step{kBilled1Texts, [&] { run.billedToInsured(claim, 1); }};
+    if (claim.crossOver) {
+      steps << Step{kInitialDate2Texts, [&] { run.initialBillingDate(claim, 2); }};
+      steps << Step{kStatus2Texts, [&] { run.claimStatus(claim, 2, *run.result.batchNumber2); }};
+      steps << Step{kBilled2Texts, [&] { run.billedToInsured(claim, 2); }};
       if (run.notes.writesNotes())
-        steps << Step{kNoteTexts, [&] { run.insertNote(claim, claim.insurance + kWasBilled); }};
-      steps << Step{kInitialDate1Texts, [&] { run.initialBillingDate(claim, 1); }};
-      steps << Step{kStatus1Texts, [&] { run.claimStatus(claim, 1, *run.result.batchNumber); }};
-      steps << Step{kBilled1Texts, [&] { run.billedToInsured(claim, 1); }};
-      if (claim.crossOver) {
-        steps << Step{kInitialDate2Texts, [&] { run.initialBillingDate(claim, 2); }};
-        steps << Step{kStatus2Texts, [&] { run.claimStatus(claim, 2, *run.result.batchNumber2); }};
-        steps << Step{kBilled2Texts, [&] { run.billedToInsured(claim, 2); }};
-        if (run.notes.writesNotes())
-          steps << Step{kCrossoverNoteTexts, [&] { run.insertNote(claim, kCrossoverNote); }};
-      }
-      bool took1 = false, took2 = false;
-      const auto take = [&] {
-        took1 = took2 = false;
-        if (!run.result.batchNumber) {
-          run.result.batchNumber = run.nextBatchNumber(1);
-          took1 = true;
-        }
-        if (claim.crossOver && !run.result.batchNumber2) {
-          run.result.batchNumber2 = run.nextBatchNumber(2);
-          took2 = true;
-        }
-      };
-      const auto undo = [&] {
-        if (took1) run.result.batchNumber.reset();
-        if (took2) run.result.batchNumber2.reset();
-        took1 = took2 = false;
-      };
-      switch (run.markClaim(claim, steps, kLockTries, take, undo)) {
-        case Run::Outcome::Marked:
-          run.result.marked << claim.claimNumber;
-          break;
-        case Run::Outcome::NotMarked:
-          run.notMarked << claim;
-          break;
-        case Run::Outcome::Stopped:
-          run.notMarked << claim;
-          stopped = true;
-          break;
-      }
-      run.progressClaim(i + 1);
+        steps << Step{kCrossoverNoteTexts, [&] { run.insertNote(claim, kCrossoverNote); }};
     }
-  }
-  run.closeProgress();
+    bool took1 = false, took2 = false;
+    const auto take = [&] {
+      took1 = took2 = false;
+      if (!run.result.batchNumber) {
+        run.result.batchNumber = run.nextBatchNumber(1);
+        took1 = true;
+      }
+      if (claim.crossOver && !run.result.batchNumber2) {
+        run.result.batchNumber2 = run.nextBatchNumber(2);
+        took2 = true;
+      }
+    };
+    const auto undo = [&] {
+      if (took1) run.result.batchNumber.reset();
+      if (took2) run.result.batchNumber2.reset();
+      took1 = took2 = false;
+    };
+    return run.markClaim(claim, steps, kLockTries, take, undo);
+  });
   run.report();
   return run.result;
 }
@@ -438,10 +459,6 @@ BillingStatusResult BillingStatus::SetBillStatus2() {
   const bool production = options_.assumeProduction || isProduction(options_.transmissionMode);
 
   QList<QList<BilledClaim>> groups;
-  const auto allNotMarked = [&] {
-    for (const auto& claims : groups)
-      for (const BilledClaim& c : claims) run.notMarked << c;
-  };
   try {
     run.fixSubmissionCounts("Secondary Submission Cnt");
   } catch (const DbError& e) {
@@ -451,7 +468,7 @@ BillingStatusResult BillingStatus::SetBillStatus2() {
         groups = claimsOfBuild(workTables_);
       } catch (const DbError&) {
       }
-      allNotMarked();
+      run.listNotMarked(groups);
     }
     run.report();
     return run.result;
@@ -459,62 +476,30 @@ BillingStatusResult BillingStatus::SetBillStatus2() {
   run.result.production = production;
   if (!production) return run.result;
 
-  try {
-    groups = claimsOfBuild(workTables_);
-    run.notes = readNoteOptions(practice_);
-  } catch (const DbError& e) {
-    run.result.error = e.message();
-    allNotMarked();
-    run.report();
-    return run.result;
-  }
+  if (!run.readBuild(workTables_, groups)) return run.result;
 
-  run.showProgress(int(groups.size()));
-  bool stopped = false;
-  for (int g = 0; g < groups.size(); ++g) {
-    const QList<BilledClaim>& claims = groups[g];
-    run.progressGroup(g, int(claims.size()));
-    for (int i = 0; i < claims.size(); ++i) {
-      const BilledClaim& claim = claims[i];
-      if (stopped) {
-        run.notMarked << claim;
-        continue;
+  run.markGroups(groups, [&](const BilledClaim& claim) {
+    QList<Step> steps;
+    if (run.notes.writesNotes())
+      steps << Step{kNoteTexts, [&] { run.insertNote(claim, claim.insurance + kWasBilled); }};
+    steps << Step{kInitialDate2Texts, [&] { run.initialBillingDate(claim, 2); }};
+    steps << Step{kStatus2Texts, [&] { run.claimStatus(claim, 2, *run.result.batchNumber); }};
+    steps << Step{kBilled2Texts, [&] { run.billedToInsured(claim, 2); }};
+    bool took = false;
+    const auto take = [&] {
+      took = false;
+      if (!run.result.batchNumber) {
+        run.result.batchNumber = run.nextBatchNumber(2);
+        took = true;
       }
-      QList<Step> steps;
-      if (run.notes.writesNotes())
-        steps << Step{kNoteTexts, [&] { run.insertNote(claim, claim.insurance + kWasBilled); }};
-      steps << Step{kInitialDate2Texts, [&] { run.initialBillingDate(claim, 2); }};
-      steps << Step{kStatus2Texts, [&] { run.claimStatus(claim, 2, *run.result.batchNumber); }};
-      steps << Step{kBilled2Texts, [&] { run.billedToInsured(claim, 2); }};
-      bool took = false;
-      const auto take = [&] {
-        took = false;
-        if (!run.result.batchNumber) {
-          run.result.batchNumber = run.nextBatchNumber(2);
-          took = true;
-        }
-      };
-      const auto undo = [&] {
-        if (took) run.result.batchNumber.reset();
-        took = false;
-      };
-      // No lock retries here: the first failure ends the run with its message.
-      switch (run.markClaim(claim, steps, 1, take, undo)) {
-        case Run::Outcome::Marked:
-          run.result.marked << claim.claimNumber;
-          break;
-        case Run::Outcome::NotMarked:
-          run.notMarked << claim;
-          break;
-        case Run::Outcome::Stopped:
-          run.notMarked << claim;
-          stopped = true;
-          break;
-      }
-      run.progressClaim(i + 1);
-    }
-  }
-  run.closeProgress();
+    };
+    const auto undo = [&] {
+      if (took) run.result.batchNumber.reset();
+      took = false;
+    };
+    // No lock retries here: the first failure ends the run with its message.
+    return run.markClaim(claim, steps, 1, take, undo);
+  });
   run.report();
   return run.result;
 }
