@@ -27,19 +27,8 @@ const QList<int> kGroups = {100, 101, 102};
 
 const QStringList kQualifiers = {"ZZ", "01", "14", "20", "27", "28", "29", "30", "33"};
 
-QCheckBox* checkBox(const char* name, const QString& caption, int tag, QWidget* parent) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  if (tag) TagSettings::setTag(box, tag);
-  return box;
-}
-
-QLineEdit* edit(const char* name, int tag, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  if (tag) TagSettings::setTag(e, tag);
-  return e;
-}
+using TagSettings::checkBox;
+using TagSettings::edit;
 
 QComboBox* combo(const char* name, const QStringList& items, int tag, QWidget* parent) {
   auto* c = new QComboBox(parent);

@@ -49,6 +49,20 @@ int tagOf(const QObject* control) { return control ? control->property(kTagPrope
 
 void setTag(QObject* control, int tag) { control->setProperty(kTagProperty, tag); }
 
+QCheckBox* checkBox(const char* name, const QString& caption, int tag, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  if (tag) setTag(box, tag);
+  return box;
+}
+
+QLineEdit* edit(const char* name, int tag, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (tag) setTag(e, tag);
+  return e;
+}
+
 namespace {
 
 void collect(const QObject* parent, int group, QList<QObject*>& out) {

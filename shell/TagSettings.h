@@ -6,6 +6,8 @@
 
 class IniFile;
 class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
 
 // A titled set of radio buttons whose state is one item index, the way the
 // option windows store a choice among a few fixed items.
@@ -53,6 +55,11 @@ enum Kind : unsigned {
 };
 using Kinds = unsigned;
 inline constexpr Kinds kAllKinds = CheckBox | Edit | Label | SpinEdit | ComboBox | RadioGroupKind | RichEdit | MenuItem;
+
+// New controls of an option window, named and put into a group; tag 0 leaves
+// the control out of every group.
+QCheckBox* checkBox(const char* name, const QString& caption, int tag, QWidget* parent);
+QLineEdit* edit(const char* name, int tag, QWidget* parent);
 
 // Default of a spin edit whose key is missing.
 inline constexpr int kSpinEditDefault = 91;

@@ -26,19 +26,8 @@ constexpr int kTagPaySpan = 101;
 constexpr int kTagConnectionType = 102;
 constexpr int kTagPassphrase = 200;
 
-QCheckBox* checkBox(const char* name, const QString& caption, int tag, QWidget* parent) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  if (tag) TagSettings::setTag(box, tag);
-  return box;
-}
-
-QLineEdit* edit(const char* name, int tag, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  if (tag) TagSettings::setTag(e, tag);
-  return e;
-}
+using TagSettings::checkBox;
+using TagSettings::edit;
 
 QLabel* label(const char* name, const QString& caption, int tag, QWidget* parent) {
   auto* l = new QLabel(caption, parent);
