@@ -112,7 +112,7 @@ TEST(Loop2400, LineChecks) {
   p.line(claim, {{"Units", 0}});
   p.line(claim, {{"Modifier 1", "2-"}, {"Modifier 2", "X"}});
   p.line(claim, {{"Modifier 1", "26"}, {"Modifier 3", "Q"}});
-  p.line(claim, {{"Procedure Code", "NOSUCH"}});
+  p.line(claim, {{"Procedure Code", FixtureValue()}});
   p.line(claim, {{"Date From", "2025-01-06"}});
   p.line(claim, {{"Units", "-2"}});
   p.line(claim, {{"Amount", "-110.00"}});
