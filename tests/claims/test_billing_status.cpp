@@ -2,12 +2,8 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include "claims/BillingStatus.h"
@@ -21,6 +17,7 @@
 #include "shell/TfrmProgress.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/ProcessLock.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -142,57 +139,11 @@ struct Practice {
 
 QString iso(const QDate& d) { return d.toString("yyyy-MM-dd"); }
 
-// Holds the practice database's write lock from a second process (the
-// sqlite3 shell) until a line matching `until` appears in the dialog log, or
-// until released.
-class OtherDesktop {
- public:
-  OtherDesktop(const QString& file, const QString& until = QString()) {
-    proc_.setProgram("sqlite3");
-    proc_.setArguments({file});
-    proc_.start();
-    started_ = proc_.waitForStarted(5000);
-    if (!started_) return;
-    QString input = "BEGIN IMMEDIATE;\nUPDATE \"MWCLA\" SET \"Comment\" = 'editing' WHERE \"Claim Number\" = 101;\n";
-    // The other user finishes editing once our user has been told the claim
-    // is locked: the shell waits for that message before it lets go.
-    if (!until.isEmpty())
-      input += QStringLiteral(".shell while ! grep -qF '%1' '%2'; do sleep 0.02; done\nROLLBACK;\n")
-                   .arg(until, qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-    proc_.write(input.toUtf8());
-    proc_.waitForBytesWritten(2000);
-    auto probe = Database::openPractice(file);
-    probe->setBusyTimeout(0);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000 && !held_) {
-      try {
-        probe->begin();
-        probe->rollback();
-      } catch (const DbError& e) {
-        if (!e.isLock()) throw;
-        held_ = true;
-      }
-      if (!held_) QThread::msleep(20);
-    }
-  }
-  ~OtherDesktop() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (!started_) return;
-    started_ = false;
-    proc_.write("ROLLBACK;\n.quit\n");
-    proc_.closeWriteChannel();
-    if (!proc_.waitForFinished(10000)) {
-      proc_.kill();
-      proc_.waitForFinished(2000);
-    }
-  }
-
- private:
-  QProcess proc_;
-  bool started_ = false;
-  bool held_ = false;
+// Another desktop editing claim 101: it holds the practice database's write
+// lock until a line matching `until` appears in the dialog log, or until released.
+struct OtherDesktop : ProcessLock {
+  explicit OtherDesktop(const QString& file, const QString& until = QString())
+      : ProcessLock(file, R"(UPDATE "MWCLA" SET "Comment" = 'editing' WHERE "Claim Number" = 101;)", until) {}
 };
 
 
@@ -409,7 +360,7 @@ TEST(BillingStatus, AnotherDesktopMarkingMeanwhileGetsItsOwnBatchNumber) {
 }
 
 TEST(BillingStatusLocks, AnsweringTheLockMessageTriesTheClaimAgain) {
-  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+  if (!ProcessLock::shellInstalled()) GTEST_SKIP() << "sqlite3 shell not installed";
   Practice p;
   script({"OK", "OK"});
   // The other user lets go once our user has been told about the lock.
@@ -434,7 +385,7 @@ TEST(BillingStatusLocks, AnsweringTheLockMessageTriesTheClaimAgain) {
 }
 
 TEST(BillingStatusLocks, AClaimStillLockedAfterThreeTriesIsLeftWhollyUnmarkedAndNamed) {
-  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+  if (!ProcessLock::shellInstalled()) GTEST_SKIP() << "sqlite3 shell not installed";
   Practice p;
   script({"OK", "OK", "OK", "OK"});
   OtherDesktop other(p.f.dataPath());
@@ -523,7 +474,7 @@ TEST(BillingStatus, AClaimNoLongerInThePracticeIsNamedAsNotMarked) {
 }
 
 TEST(BillingStatusLocks, SecondaryRunStopsAtTheLockWithItsMessage) {
-  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+  if (!ProcessLock::shellInstalled()) GTEST_SKIP() << "sqlite3 shell not installed";
   Practice p;
   script({});
   OtherDesktop other(p.f.dataPath());

@@ -2,13 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 
 #include "platform/Database.h"
+#include "tests/support/ProcessLock.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -25,56 +22,6 @@ QString makePracticeFile(const QString& folderName) {
   db->exec(R"(CREATE TABLE "MWPAT" ("Chart Number" TEXT PRIMARY KEY, "Last Name" TEXT, "First Name" TEXT))");
   return folder + "MWDDF.ADD";
 }
-
-// Holds a write transaction on the file from a second process (the sqlite3
-// shell) until release() or destruction.
-class OtherProcessLock {
- public:
-  explicit OtherProcessLock(const QString& file, const QString& statements) {
-    proc_.setProgram(QStringLiteral("sqlite3"));
-    proc_.setArguments({file});
-    proc_.start();
-    started_ = proc_.waitForStarted(5000);
-    if (!started_) return;
-    proc_.write(("BEGIN IMMEDIATE;\n" + statements + "\n").toUtf8());
-    proc_.waitForBytesWritten(2000);
-    // The shell buffers its output on a pipe, so watch the file's lock instead.
-    auto probe = Database::openPractice(file);
-    probe->setBusyTimeout(0);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-      try {
-        probe->begin();
-        probe->rollback();
-      } catch (const DbError& e) {
-        if (e.isLock()) {
-          held_ = true;
-          break;
-        }
-        throw;
-      }
-      QThread::msleep(20);
-    }
-  }
-  ~OtherProcessLock() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (!started_) return;
-    started_ = false;
-    proc_.write("ROLLBACK;\n.quit\n");
-    proc_.closeWriteChannel();
-    if (!proc_.waitForFinished(5000)) {
-      proc_.kill();
-      proc_.waitForFinished(2000);
-    }
-  }
-
- private:
-  QProcess proc_;
-  bool started_ = false;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -113,12 +60,12 @@ TEST(Database, EntryNumbersAreReadBackAndNeverReused) {
 }
 
 TEST(Database, UpdateWhileAnotherProcessHoldsTheWriteLockReportsTheLockError) {
-  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+  if (!ProcessLock::shellInstalled()) GTEST_SKIP() << "sqlite3 shell not installed";
   const QString file = makePracticeFile("practice");
   auto db = Database::openPractice(file);
   const qint64 claim = db->insert("MWCLA", {{"Chart Number", "SMIJO000"}, {"Claim Status 1", "1"}});
 
-  OtherProcessLock other(file, R"(UPDATE "MWCLA" SET "Claim Status 1" = '3';)");
+  ProcessLock other(file, R"(UPDATE "MWCLA" SET "Claim Status 1" = '3';)");
   ASSERT_TRUE(other.held()) << "the second process did not take the write lock";
 
   db->setBusyTimeout(100);
