@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServers.h"
 #include "tools/SamplePractice.h"
 
@@ -136,20 +137,11 @@ struct Sample {
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
 
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QStringList printedReports() {
   return QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).entryList({"EMC Verification*.pdf"}, QDir::Files);
 }
 
-// The inbox is opened first: on a new practice it brings the report index to
-// its current form, as the user's first look at the inbox does.
-const QStringList kSend = {"ViewClaimResponses1", "SendClaims1"};
+const QStringList kSend = {"SendClaims1"};
 
 #define REQUIRE_SERVER(server)                                                        \
   ASSERT_TRUE((server).isRunning()) << (server).error().toStdString();                \
@@ -173,7 +165,7 @@ TEST(SendClaimsApp, ProductionSendBuildsPrintsSendsFilesRecordsAndMarks) {
   const QString name = sent[0];
   EXPECT_TRUE(name.endsWith(".837"));
   ASSERT_EQ(printedReports().size(), 1);
-  EXPECT_TRUE(pdfText(qEnvironmentVariable("SABLECREST_PRINT_DIR") + "/" + printedReports()[0]).contains(name))
+  EXPECT_TRUE(TestFiles::pdfText(qEnvironmentVariable("SABLECREST_PRINT_DIR") + "/" + printedReports()[0]).contains(name))
       << "the report names the file it verifies";
   QFile onServer(sftp.path("IN/" + name));
   ASSERT_TRUE(onServer.open(QIODevice::ReadOnly));
@@ -271,7 +263,7 @@ TEST(SendClaimsApp, DownloadReportsFetchesTheWaitingFilesIntoTheInbox) {
   ASSERT_TRUE(QFile::copy(reportFixture("ACK0001.997"), sftp.path("out/ACK/ACK0001.997")));
   ASSERT_TRUE(QFile::copy(reportFixture("ACK0002.999"), sftp.path("out/RPT/ACK0002.999")));
   Sample sample(sftp, "Test");
-  ProgramRun run(sample.arguments(), {"ViewClaimResponses1", "DownloadReports1"}, {});
+  ProgramRun run(sample.arguments(), {"DownloadReports1"}, {});
   ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
   EXPECT_EQ(run.messages(), QStringList({"2 Reports downloaded."})) << run.logText().toStdString();
   EXPECT_TRUE(filesIn(sftp.path("out/ACK")).isEmpty());

@@ -21,6 +21,7 @@
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 #include "tools/SamplePractice.h"
@@ -30,13 +31,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace claimsdialogtest {
 
-inline void script(const QStringList& answers) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const QString& a : answers) f.write(a.toUtf8() + '\n');
-  f.close();
-  Dialogs::resetScript();
-}
+using TestDialogs::script;
 
 inline QStringList logLines() {
   QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));

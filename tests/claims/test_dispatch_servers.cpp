@@ -33,15 +33,11 @@ ReceiverChanges onServer(const TestServers::Server& server, const QString& mode)
   return c;
 }
 
-// The inbox, opened once, brings a new practice's index to its current form;
-// until then the intake leaves files in the working folder for its next import.
-void openInboxOnce(SampleProgram& p) {
-  p.dialog().btnViewReports->click();
-  clearLog();
-}
-
+// Whether the reports folder's index holds a row for the file.
 bool indexed(const QString& fileName) {
-  return !win().frmPostTransmit->connPostTransmit.qrySingleReport(fileName.toUpper()).isEmpty();
+  auto db = Database::openFolder(receiverSettings().EDIReportsDirectory);
+  return db->tableExists("ediFiles") &&
+         db->scalar("SELECT COUNT(*) FROM \"ediFiles\" WHERE \"FileName\" = :f", {{":f", fileName.toUpper()}}).toInt() == 1;
 }
 
 }  // namespace
@@ -53,7 +49,6 @@ TEST(DispatchOnServer, SendPutsTheFileIntoINAndHandsItToTheInbox) {
   QFile::copy(reportFixture("ACK0001.997"), sftp.path("out/ACK/ACK0001.997"));
   SampleProgram p(onServer(sftp, "Test"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
-  openInboxOnce(p);
   const ReceiverSettings& rs = receiverSettings();
   const QString file = rs.WorkingDirectory + "000000123.837";
   ASSERT_TRUE(QFile::copy(reportFixture("000000123.837"), file));
@@ -73,7 +68,6 @@ TEST(DispatchOnServer, AMissingServerFolderIsNotSent) {
   if (!sftp.chrooted()) GTEST_SKIP() << "the routine's folders are below the server's own root only when chrooted";
   SampleProgram p(onServer(sftp, "Test"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
-  openInboxOnce(p);
   const QString file = receiverSettings().WorkingDirectory + "000000123.837";
   ASSERT_TRUE(QFile::copy(reportFixture("000000123.837"), file));
 
@@ -94,7 +88,6 @@ TEST(DispatchOnServer, ReceiveFetchesEveryWaitingFileAndShowsTheCount) {
   QFile::copy(reportFixture("ACK0002.999"), sftp.path("out/.hidden/HIDDEN.999"));
   SampleProgram p(onServer(sftp, "Test"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
-  openInboxOnce(p);
   const ReceiverSettings& rs = receiverSettings();
 
   p.dialog().btnDownload->click();
@@ -118,7 +111,6 @@ TEST(DispatchOnServer, SendClaimsInProductionSendsMarksRecordsAndFetchesTheRepor
   QFile::copy(reportFixture("ACK0001.997"), sftp.path("out/ACK/ACK0001.997"));
   SampleProgram p(onServer(sftp, "Production"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
-  openInboxOnce(p);
   const ReceiverSettings& rs = receiverSettings();
   ASSERT_EQ(p.waitingClaims(), 6);
 
