@@ -192,74 +192,59 @@ const ReportRow& ReportContext::row(const QString& level) const {
 
 // ---------------------------------------------------------------------------
 
-ReportItem& ReportBand::add(ReportItem item) {
-  items_.push_back(std::move(item));
+ReportItem& ReportBand::add(ReportItem::Kind kind, double x, double y, const QString& text) {
+  items_.push_back(ReportItem(kind, x, y));
+  items_.back().text_ = text;
   return items_.back();
 }
 
-ReportItem& ReportBand::label(double x, double y, const QString& text) {
-  ReportItem item(ReportItem::Label, x, y);
-  item.text_ = text;
-  return add(std::move(item));
-}
+ReportItem& ReportBand::label(double x, double y, const QString& text) { return add(ReportItem::Label, x, y, text); }
 
-ReportItem& ReportBand::field(double x, double y, const QString& field) {
-  ReportItem item(ReportItem::Field, x, y);
-  item.text_ = field;
-  return add(std::move(item));
-}
+ReportItem& ReportBand::field(double x, double y, const QString& field) { return add(ReportItem::Field, x, y, field); }
 
 ReportItem& ReportBand::computed(double x, double y, ReportValue value) {
-  ReportItem item(ReportItem::Computed, x, y);
+  ReportItem& item = add(ReportItem::Computed, x, y);
   item.value_ = std::move(value);
-  return add(std::move(item));
+  return item;
 }
 
 ReportItem& ReportBand::sum(double x, double y, const QString& level, const QString& field) {
-  ReportItem item(ReportItem::Sum, x, y);
-  item.text_ = level;
+  ReportItem& item = add(ReportItem::Sum, x, y, level);
   item.field_ = field;
-  return add(std::move(item));
+  return item;
 }
 
 ReportItem& ReportBand::sum(double x, double y, const QString& level, ReportAmount amount) {
-  ReportItem item(ReportItem::Sum, x, y);
-  item.text_ = level;
+  ReportItem& item = add(ReportItem::Sum, x, y, level);
   item.amount_ = std::move(amount);
-  return add(std::move(item));
+  return item;
 }
 
-ReportItem& ReportBand::count(double x, double y, const QString& level) {
-  ReportItem item(ReportItem::Count, x, y);
-  item.text_ = level;
-  return add(std::move(item));
-}
+ReportItem& ReportBand::count(double x, double y, const QString& level) { return add(ReportItem::Count, x, y, level); }
 
 ReportItem& ReportBand::pageNumber(double x, double y, const QString& format) {
-  ReportItem item(ReportItem::PageNumber, x, y);
-  item.text_ = format;
-  return add(std::move(item));
+  return add(ReportItem::PageNumber, x, y, format);
 }
 
 ReportItem& ReportBand::line(double x1, double y1, double x2, double y2) {
-  ReportItem item(ReportItem::Line, x1, y1);
+  ReportItem& item = add(ReportItem::Line, x1, y1);
   item.x2_ = x2;
   item.y2_ = y2;
-  return add(std::move(item));
+  return item;
 }
 
 ReportItem& ReportBand::rule(double y) {
-  ReportItem item(ReportItem::Line, 0, y);
+  ReportItem& item = add(ReportItem::Line, 0, y);
   item.y2_ = y;
   item.fullWidth_ = true;
-  return add(std::move(item));
+  return item;
 }
 
 ReportItem& ReportBand::box(double x, double y, double width, double height) {
-  ReportItem item(ReportItem::Box, x, y);
+  ReportItem& item = add(ReportItem::Box, x, y);
   item.width_ = width;
   item.height_ = height;
-  return add(std::move(item));
+  return item;
 }
 
 ReportGroup& ReportLevel::group(const QString& field) {

@@ -183,7 +183,8 @@ class ReportBand {
 
  private:
   friend class ReportRenderer;
-  ReportItem& add(ReportItem item);
+  // A new item of that kind at x, y; text is its label, field name, level or format.
+  ReportItem& add(ReportItem::Kind kind, double x, double y, const QString& text = QString());
 
   std::deque<ReportItem> items_;
   double height_ = 0;
