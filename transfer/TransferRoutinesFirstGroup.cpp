@@ -360,13 +360,14 @@ QString careVuRoot(const QString& host, const QString& login, const QString& kno
 namespace {
 
 TransferRoutines::Args makeArgs(const QString& FileName, const QString& Login, const QString& Password,
-                                const QString& Host, int Mode) {
+                                const QString& Host, int Mode, const QString& LocalFolder = QString()) {
   TransferRoutines::Args args;
   args.FileName = FileName;
   args.Login = Login;
   args.Password = Password;
   args.Host = Host;
   args.Mode = Mode;
+  args.LocalFolder = LocalFolder;
   return args;
 }
 
@@ -374,56 +375,45 @@ TransferRoutines::Args makeArgs(const QString& FileName, const QString& Login, c
 
 bool TfrmFtp::ftpCareVu(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                         const QString& ClaimType, const QString& LocalFolder, int Mode, int Port) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
+  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode, LocalFolder);
   args.ClaimType = ClaimType;
-  args.LocalFolder = LocalFolder;
   args.Port = Port;
   return RunRoutine(QStringLiteral("ftpCareVu"), args);
 }
 
 bool TfrmFtp::ftpWCEDI(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                        const QString& ClaimType, const QString& LocalFolder, const QString& AttachmentsFolder, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
+  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode, LocalFolder);
   args.ClaimType = ClaimType;
-  args.LocalFolder = LocalFolder;
   args.Extra = AttachmentsFolder;
   return RunRoutine(QStringLiteral("ftpWCEDI"), args);
 }
 
 bool TfrmFtp::ftpRealMed(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                          const QString& LocalFolder, const QString& TransMode, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
-  args.LocalFolder = LocalFolder;
+  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode, LocalFolder);
   args.Extra = TransMode;
   return RunRoutine(QStringLiteral("ftpRealMed"), args);
 }
 
 bool TfrmFtp::ftpJopari(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                         const QString& LocalFolder, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
-  args.LocalFolder = LocalFolder;
-  return RunRoutine(QStringLiteral("ftpJopari"), args);
+  return RunRoutine(QStringLiteral("ftpJopari"), makeArgs(FileName, Login, Password, Host, Mode, LocalFolder));
 }
 
 bool TfrmFtp::ftpOfficeAlly(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                             const QString& LocalFolder, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
-  args.LocalFolder = LocalFolder;
-  return RunRoutine(QStringLiteral("ftpOfficeAlly"), args);
+  return RunRoutine(QStringLiteral("ftpOfficeAlly"), makeArgs(FileName, Login, Password, Host, Mode, LocalFolder));
 }
 
 bool TfrmFtp::ftpATA(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                      const QString& LocalFolder, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
-  args.LocalFolder = LocalFolder;
-  return RunRoutine(QStringLiteral("ftpATA"), args);
+  return RunRoutine(QStringLiteral("ftpATA"), makeArgs(FileName, Login, Password, Host, Mode, LocalFolder));
 }
 
 bool TfrmFtp::ftpMDOnline(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                           const QString& LocalFolder, int Mode) {
-  TransferRoutines::Args args = makeArgs(FileName, Login, Password, Host, Mode);
-  args.LocalFolder = LocalFolder;
-  return RunRoutine(QStringLiteral("ftpMDOnline"), args);
+  return RunRoutine(QStringLiteral("ftpMDOnline"), makeArgs(FileName, Login, Password, Host, Mode, LocalFolder));
 }
 
 bool TfrmFtp::ftpIngenix(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
