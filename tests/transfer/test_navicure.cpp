@@ -1,57 +1,27 @@
 // The NAVICURE routine against a real sshd on loopback, with the program's
 // windows and the report inbox's intake.
-#include <QCheckBox>
-
-#include "inbox/ReportIndex.h"
-#include "tests/support/TestServers.h"
-#include "tests/transfer/TransferTestSupport.h"
+#include "tests/transfer/RoutinesTestSupport.h"
 
 using namespace TransferTest;
-using TestServers::SftpServer;
 
 namespace {
 
 const QStringList kLayout = {"IN", "out/ACK", "out/ERA", "out/.hidden", "out/reports"};
 
 // A NAVICURE receiver pointed at the test server.
-struct Navicure : Receiver {
-  SftpServer sftp;
-  explicit Navicure(const QStringList& layout = kLayout) : Receiver("NAVICURE"), sftp(layout) {
-    setSetting("NAVICURE Port", QString::number(sftp.port()));
-  }
+struct Navicure : SftpReceiver {
+  explicit Navicure(const QStringList& layout = kLayout) : SftpReceiver("NAVICURE", layout) {}
   bool send(const QString& file, const QString& password = QString()) {
     return ftp().ftpNavicure(file, sftp.user(), password.isEmpty() ? sftp.password() : password, sftp.host(), work(), 0);
   }
   bool receive() { return ftp().ftpNavicure(QString(), sftp.user(), sftp.password(), sftp.host(), work(), 0); }
 };
 
-#define REQUIRE_SERVER(n)                                                       \
-  do {                                                                          \
-    ASSERT_TRUE((n).sftp.isRunning()) << (n).sftp.error().toStdString();       \
-    if (!(n).sftp.chrooted()) GTEST_SKIP() << "the server's own / needs root"; \
-  } while (0)
-
-QString placeClaim(const QString& name = "000000123.837") {
-  const QString path = work() + name;
-  QFile::remove(path);
-  EXPECT_TRUE(QFile::copy(fixture("000000123.837"), path));
-  return path;
-}
-
-QStringList indexedNames() {
-  ReportIndex index;
-  index.setFolder(reports());
-  QStringList names;
-  for (const ReportRow& row : index.qryReportsx()) names << row.FileName;
-  names.sort();
-  return names;
-}
-
 }  // namespace
 
 TEST(Navicure, SendPutsByteIdenticalFileIntoInAndHandsItOver) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ACK/WAITING.997"), readFile(fixture("ACK0001.997"))));
   const QString claim = placeClaim();
   const QByteArray sent = readFile(claim);
@@ -75,7 +45,7 @@ TEST(Navicure, SendPutsByteIdenticalFileIntoInAndHandsItOver) {
 
 TEST(Navicure, EmptyHostTakesTheDefaultHostSetting) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QString claim = placeClaim();
   setSetting("NAVICURE Host", n.sftp.host());
   EXPECT_TRUE(n.ftp().ftpNavicure(claim, n.sftp.user(), n.sftp.password(), QString(), work(), 0));
@@ -93,7 +63,7 @@ TEST(Navicure, NoHostAtAllSaysWhichSettingIsMissing) {
 
 TEST(Navicure, ReceiveFetchesEverySubfolderRemovesAndHandsOver) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ACK/ACK0001.997"), readFile(fixture("ACK0001.997"))));
   ASSERT_TRUE(writeFile(n.sftp.path("out/ERA/STATUS.277"), readFile(fixture("STATUS.277"))));
   // A server that tells case: the folder is reached only by its listed name.
@@ -123,7 +93,7 @@ TEST(Navicure, ReceiveFetchesEverySubfolderRemovesAndHandsOver) {
 
 TEST(Navicure, DoNotDownloadReportsFetchesNothing) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ACK/ACK0001.997"), readFile(fixture("ACK0001.997"))));
   n.setup().cbNoDownload->setChecked(true);
 
@@ -139,7 +109,7 @@ TEST(Navicure, DoNotDownloadReportsFetchesNothing) {
 
 TEST(Navicure, ChangedHostKeyIsRefusedAndNothingIsUploaded) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   ASSERT_TRUE(n.send(placeClaim("FIRST.837")));
   ASSERT_TRUE(n.sftp.restartWithNewHostKey()) << n.sftp.error().toStdString();
   const QString second = placeClaim("SECOND.837");
@@ -154,7 +124,7 @@ TEST(Navicure, ChangedHostKeyIsRefusedAndNothingIsUploaded) {
 
 TEST(Navicure, WrongPasswordFailsWithMessageAndNoPasswordIsShown) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QString claim = placeClaim();
   const QString wrong = "Wr0ng-Pa55word";
 
@@ -173,7 +143,7 @@ TEST(Navicure, WrongPasswordFailsWithMessageAndNoPasswordIsShown) {
 
 TEST(Navicure, NoStatusLineShowsThePassword) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ACK/ACK0001.997"), readFile(fixture("ACK0001.997"))));
   ASSERT_TRUE(n.send(placeClaim()));
   const QString afterSend = n.ftp().StatusText();
@@ -186,7 +156,7 @@ TEST(Navicure, NoStatusLineShowsThePassword) {
 TEST(Navicure, FailedPutIsNotASendAndTheFileIsNotHandedOver) {
   // A server without the inbound folder refuses the file.
   Navicure n({"out/ACK"});
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QString claim = placeClaim();
 
   EXPECT_FALSE(n.send(claim));
@@ -200,7 +170,7 @@ TEST(Navicure, FailedPutIsNotASendAndTheFileIsNotHandedOver) {
 
 TEST(Navicure, DisconnectDuringDownloadLeavesNoPartialFileAndTheServerCopy) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QByteArray big = randomBytes(16 * 1024 * 1024);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ERA/BIG.835"), big));
   bool pressed = false;
@@ -224,7 +194,7 @@ TEST(Navicure, DisconnectDuringDownloadLeavesNoPartialFileAndTheServerCopy) {
 
 TEST(Navicure, DisconnectDuringUploadIsNoSend) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QString claim = work() + "BIG.837";
   ASSERT_TRUE(writeFile(claim, randomBytes(16 * 1024 * 1024)));
   bool pressed = false;
@@ -245,7 +215,7 @@ TEST(Navicure, DisconnectDuringUploadIsNoSend) {
 
 TEST(Navicure, AnsweringNoLetsTheTransferGoOn) {
   Navicure n;
-  REQUIRE_SERVER(n);
+  REQUIRE_SFTP(n);
   const QByteArray big = randomBytes(8 * 1024 * 1024);
   ASSERT_TRUE(writeFile(n.sftp.path("out/ERA/BIG.TXT"), big));
   scriptAnswers({"No"});
