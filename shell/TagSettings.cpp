@@ -99,11 +99,30 @@ QList<QObject*> members(const QObject* window, int group) {
   return out;
 }
 
-void store(const QObject* window, IniFile& ini, const QString& section, int group, Kinds kinds) {
+namespace {
+
+struct Stored {
+  QObject* control;
+  QString key;
+  Kind kind;
+};
+
+// The group's controls that are kept: a name to key them by and one of kinds.
+// Saving and loading both go through here, so they always agree on the set.
+QList<Stored> storedMembers(const QObject* window, int group, Kinds kinds) {
+  QList<Stored> out;
   for (QObject* control : members(window, group)) {
     const QString key = control->objectName();
     const Kind kind = kindOf(control);
-    if (key.isEmpty() || !(kinds & kind)) continue;
+    if (!key.isEmpty() && (kinds & kind)) out.append({control, key, kind});
+  }
+  return out;
+}
+
+}  // namespace
+
+void store(const QObject* window, IniFile& ini, const QString& section, int group, Kinds kinds) {
+  for (const auto& [control, key, kind] : storedMembers(window, group, kinds)) {
     switch (kind) {
       case CheckBox:
         ini.writeBool(section, key, static_cast<QCheckBox*>(control)->isChecked());
@@ -138,10 +157,7 @@ void store(const QObject* window, IniFile& ini, const QString& section, int grou
 
 void restore(QObject* window, const IniFile& ini, const QString& section, int group, int baseGroup, Kinds kinds) {
   const int itemDefault = group - baseGroup;
-  for (QObject* control : members(window, group)) {
-    const QString key = control->objectName();
-    const Kind kind = kindOf(control);
-    if (key.isEmpty() || !(kinds & kind)) continue;
+  for (const auto& [control, key, kind] : storedMembers(window, group, kinds)) {
     switch (kind) {
       case CheckBox:
         static_cast<QCheckBox*>(control)->setChecked(ini.readBool(section, key, group != baseGroup));
