@@ -35,6 +35,7 @@
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "tools/PracticeFixture.h"
@@ -53,11 +54,7 @@ void knownReceiver() {
   rs.SubmitterID = "SUB1";
   rs.ReceiverCode = "EDI01";
   rs.DataVersion = "1700";
-  rs.RootDataPath = TestEnv::makeDir("root");
-  rs.SharedProductDirectory = TestEnv::makeDir("root/Sablecrest");
-  rs.UserProductDirectory = TestEnv::makeDir("appdata/Sablecrest");
-  rs.WorkingDirectory = TestEnv::makeDir("appdata/Sablecrest/CAPARIO_SUB1");
-  rs.EDIReportsDirectory = TestEnv::makeDir("root/Sablecrest/CAPARIO_SUB1");
+  PracticeTestSupport::makeProductFolders(rs);
   rs.DataDirectory = TestEnv::makeDir("practice");
   rs.DataPath = rs.DataDirectory + "MWDDF.ADD";
   rs.ReceiverSettingsFile = rs.SharedProductDirectory + "CAPARIO_SUB1.ini";

@@ -16,6 +16,7 @@
 #include "shell/ReceiverSettings.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "transfer/TfrmFTPSetup.h"
 #include "transfer/TfrmFtp.h"
@@ -70,13 +71,9 @@ struct Receiver {
     rs.SubmitterID = "SUB01";
     rs.SubmitterPassword = "submitter-secret";
     rs.ReceiverCode = "EDI01";
-    rs.RootDataPath = TestEnv::makeDir("root");
-    rs.SharedProductDirectory = TestEnv::makeDir("root/Sablecrest");
+    PracticeTestSupport::makeProductFolders(rs);
     rs.DataDirectory = TestEnv::makeDir("root/Practice");
     rs.PracticeProductDirectory = TestEnv::makeDir("root/Practice/Sablecrest");
-    rs.UserProductDirectory = TestEnv::makeDir("data/Sablecrest");
-    rs.WorkingDirectory = TestEnv::makeDir("data/Sablecrest/" + partner + "_SUB01");
-    rs.EDIReportsDirectory = TestEnv::makeDir("root/Sablecrest/" + partner + "_SUB01");
     TestEnv::makeDir("root/Sablecrest/" + partner + "_SUB01/Archive");
     rs.formSettingsFiles("1.0.0.0");
     createAllWindows();
