@@ -28,6 +28,7 @@
 #include "shell/TfrmSplash.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
+#include "transfer/TfrmFTPSetup.h"
 
 namespace {
 
@@ -420,7 +421,9 @@ void TfrmMain::ClaimsSetupClick() {
 }
 
 void TfrmMain::ERA835SetupClick() { notAvailableYet(ERA835Setup); }
-void TfrmMain::ConnectionSetupClick() { notAvailableYet(ConnectionSetup); }
+void TfrmMain::ConnectionSetupClick() {
+  if (TfrmFTPSetup* connection = win().frmFTPSetup) connection->ShowModal();
+}
 void TfrmMain::updatePPNClick() { notAvailableYet(updatePPN); }
 void TfrmMain::Updatev3receiverstoV4Click() { notAvailableYet(Updatev3receiverstoV4); }
 void TfrmMain::FixG2qualifiersfor2010BB1Click() { notAvailableYet(FixG2qualifiersfor2010BB1); }
