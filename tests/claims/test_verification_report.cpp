@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QLabel>
-#include <QProcess>
 
 #include "claims/Tfrm837.h"
 #include "claims/Tfrm837i.h"

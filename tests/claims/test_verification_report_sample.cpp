@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include "claims/BillingStatus.h"

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -20,11 +18,9 @@ namespace {
 using TestDialogs::script;
 using TestFiles::printedPdfs;
 
+// The text of a PDF printed into the print folder.
 QString pdfText(const QString& name) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).filePath(name), "-"});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
+  return TestFiles::pdfText(QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).filePath(name));
 }
 
 // Lines with runs of blanks made one: text extraction from a PDF does not
