@@ -53,9 +53,10 @@ TEST(Interchange, EnvelopeNumbersAgreeAndHierarchyFollowsSubscribers) {
   ASSERT_TRUE(b.lastResult) << b.builder.ErrorText.toStdString();
   EXPECT_EQ(file, receiverSettings().WorkingDirectory + "600552545.837");
   const QStringList segs = PracticeBuild::segments(PracticeBuild::read(file));
-  ASSERT_FALSE(segs.isEmpty());
+  ASSERT_GE(segs.size(), 10);
 
   const QStringList isa = PracticeBuild::elements(segs.first());
+  ASSERT_GE(isa.size(), 16);
   EXPECT_EQ(isa[0], "ISA");
   EXPECT_EQ(isa[6], "SENDER1        ");
   EXPECT_EQ(isa[8], "RECV1          ");
@@ -63,6 +64,7 @@ TEST(Interchange, EnvelopeNumbersAgreeAndHierarchyFollowsSubscribers) {
   EXPECT_EQ(isa[13], "600552545");
   EXPECT_EQ(isa[15], "T");
   const QStringList gs = PracticeBuild::elements(segs[1]);
+  ASSERT_GE(gs.size(), 9);
   EXPECT_EQ(gs[2], "APPSEND");
   EXPECT_EQ(gs[3], "APPRECV");
   EXPECT_EQ(gs[6], "600552545");
@@ -99,12 +101,13 @@ TEST(Interchange, TwoReceiversGiveTwoTransactionSetsAndAnEmptyOneNone) {
 
   const QStringList segs = PracticeBuild::segments(PracticeBuild::read(b.build()));
   ASSERT_TRUE(b.lastResult) << b.builder.ErrorText.toStdString();
+  ASSERT_GE(segs.size(), 2);
   EXPECT_EQ(PracticeBuild::withId(segs, "ST"), (QStringList{"ST*837*0001*005010X222A1", "ST*837*0002*005010X222A1"}));
   EXPECT_EQ(PracticeBuild::withId(segs, "SE").size(), 2);
   EXPECT_EQ(segs[segs.size() - 2], "GE*2*600552545");
   QStringList receivers;
   for (const QString& s : PracticeBuild::withId(segs, "NM1"))
-    if (s.startsWith("NM1*40")) receivers << PracticeBuild::elements(s)[3];
+    if (s.startsWith("NM1*40")) receivers << PracticeBuild::elements(s).value(3);
   EXPECT_EQ(receivers, (QStringList{"CLEARING ONE", "CLEARING TWO"}));
   // The hierarchy counts again from 1 in the second set.
   EXPECT_EQ(PracticeBuild::withId(segs, "HL"), (QStringList{"HL*1**20*1", "HL*2*1*22*0", "HL*1**20*1", "HL*2*1*22*0"}));
@@ -126,7 +129,10 @@ TEST(Interchange, CapArioSendsSubmitterCredentialsInIsa) {
   const QString file = b.build();
   ASSERT_TRUE(b.lastResult) << b.builder.ErrorText.toStdString();
   EXPECT_TRUE(file.endsWith("/600552545.CLM"));
-  const QStringList isa = PracticeBuild::elements(PracticeBuild::segments(PracticeBuild::read(file)).first());
+  const QStringList segs = PracticeBuild::segments(PracticeBuild::read(file));
+  ASSERT_FALSE(segs.isEmpty());
+  const QStringList isa = PracticeBuild::elements(segs.first());
+  ASSERT_GE(isa.size(), 5);
   EXPECT_EQ(isa[1], "03");
   EXPECT_EQ(isa[2], "SUB1      ");
   EXPECT_EQ(isa[3], "01");
@@ -137,7 +143,11 @@ TEST(Interchange, TmhpUsesThePipeAsRepetitionSeparatorAndAvailityForcesQualifier
   {
     PracticeBuild b("TMHP");
     b.selfClaim("SMIJO000");
-    const QStringList isa = PracticeBuild::elements(PracticeBuild::segments(PracticeBuild::read(b.build())).first());
+    const QStringList segs = PracticeBuild::segments(PracticeBuild::read(b.build()));
+    ASSERT_TRUE(b.lastResult) << b.builder.ErrorText.toStdString();
+    ASSERT_FALSE(segs.isEmpty());
+    const QStringList isa = PracticeBuild::elements(segs.first());
+    ASSERT_GE(isa.size(), 12);
     EXPECT_EQ(isa[11], "|");
   }
   {
@@ -147,6 +157,9 @@ TEST(Interchange, TmhpUsesThePipeAsRepetitionSeparatorAndAvailityForcesQualifier
     b.selfClaim("SMIJO000");
     const QStringList segs = PracticeBuild::segments(PracticeBuild::read(b.build()));
     ASSERT_TRUE(b.lastResult) << b.builder.ErrorText.toStdString();
+    ASSERT_GE(segs.size(), 2);
+    ASSERT_GE(PracticeBuild::elements(segs[0]).size(), 8);
+    ASSERT_GE(PracticeBuild::elements(segs[1]).size(), 3);
     EXPECT_EQ(PracticeBuild::elements(segs[0])[7], "01");
     EXPECT_EQ(PracticeBuild::elements(segs[0])[5], "ZZ");
     EXPECT_EQ(b.options->cmbIRQualifier->currentText(), "01");  // changed in the options window itself
@@ -355,7 +368,10 @@ TEST(Interchange, WorkTablesHoldTheLastBuildAndTheBatchListKeepsItsRows) {
   EXPECT_EQ(r.value("AcceptAssignment").toString(), "Yes");
   EXPECT_EQ(r.value("CrossOver").toInt(), 0);
   EXPECT_EQ(db->columns("Transactions").first(), "ClaimNumber");
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM \"Transactions\"").toInt(), 0);
+  // Only this build's service line: the earlier build's row is gone.
+  const QList<QVariantMap> lines = db->rows("SELECT \"ClaimNumber\" FROM \"Transactions\"");
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines.first().value("ClaimNumber").toLongLong(), claim);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM \"BatchIndex\"").toInt(), 1);
   b.builder.mkBatchTable();
   EXPECT_EQ(db->scalar("SELECT \"BatchID\" FROM \"BatchIndex\"").toString(), "600000001");

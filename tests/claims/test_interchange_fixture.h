@@ -137,7 +137,9 @@ class PracticeBuild {
     merge(row, more);
     return practice.add("MWCAS", row);
   }
-  // A claim waiting to be billed electronically to its first payer, with one charge.
+  // A claim waiting to be billed electronically to its first payer, with one
+  // charge that points at its diagnosis. The diagnosis is in the practice's
+  // list (listed here when no test listed it first).
   qint64 addClaim(qint64 caseNumber, const QString& chart, const QString& carrier,
                   const QString& provider = QStringLiteral("DOC1"), const FixtureRow& more = {},
                   bool withCharge = true) {
@@ -151,19 +153,42 @@ class PracticeBuild {
                       {"EMC Receiver 1", "EDI01"},
                       {"Primary Billing Method", "E"},
                       {"Claim Status 1", "1"},
-                      {"Batch Number 1", 0}};
+                      {"Batch Number 1", 0},
+                      {"Diagnosis Code 1", "E11.9"}};
     merge(row, more);
+    for (const auto& [column, value] : row)
+      if (column == QStringLiteral("Diagnosis Code 1")) listDiagnosis(value);
     const qint64 claim = practice.add("MWCLA", row);
     if (withCharge) addCharge(claim, chart, caseNumber);
     return claim;
   }
+  // A charge pointing at the claim's first diagnosis, its procedure in the
+  // practice's list (listed here when no test listed it first).
   qint64 addCharge(qint64 claim, const QString& chart, qint64 caseNumber, const FixtureRow& more = {}) {
     FixtureRow row = {{"Chart Number", chart},  {"Case Number", caseNumber},     {"Claim Number", claim},
                       {"Date From", "2025-01-02"}, {"Procedure Code", "99213"}, {"Transaction Type", "A"},
                       {"Amount", "110.00"},        {"Units", 1},                {"Insurance 1 Responsible", true},
-                      {"Insurance 2 Responsible", false}};
+                      {"Insurance 2 Responsible", false}, {"Diagnosis 1", true}};
     merge(row, more);
+    for (const auto& [column, value] : row)
+      if (column == QStringLiteral("Procedure Code")) listProcedure(value);
     return practice.add("MWTRN", row);
+  }
+  void listDiagnosis(const FixtureValue& code) {
+    const QString text = code.variant().toString();
+    if (text.isEmpty() ||
+        practice.db().scalar(R"(SELECT COUNT(*) FROM "MWDIA" WHERE "Code 1" = :c)", {{"c", text}}).toInt() > 0)
+      return;
+    practice.add("MWDIA", {{"Code 1", text}, {"Description", "Diagnosis"}, {"Code 2", text},
+                           {"Code 2 Description", "Diagnosis"}, {"Code 3", text}, {"Code 3 Description", "Diagnosis"}});
+  }
+  void listProcedure(const FixtureValue& code) {
+    const QString text = code.variant().toString();
+    if (text.isEmpty() ||
+        practice.db().scalar(R"(SELECT COUNT(*) FROM "MWPRO" WHERE "Code 1" = :c)", {{"c", text}}).toInt() > 0)
+      return;
+    practice.add("MWPRO", {{"Code 1", text}, {"Code 2", text}, {"Code 3", text}, {"Description", "Service"},
+                           {"Type", "A"}});
   }
   // A patient who is the insured of a case and one claim on it.
   qint64 selfClaim(const QString& chart, const QString& carrier = QStringLiteral("MCR"),
