@@ -230,14 +230,18 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
     index.createLive();
     ReportRow row = recorded;
     row.Date = index.dateValue(FileFiling::FileModified(source));
-    FileFiling::StagedCopy copy(source, reports, row.FileName);
+    if (FileFiling::samePath(source, reports + row.FileName)) {
+      index.replaceRow(row, nullptr);  // the file lies in its place already
+      return;
+    }
+    FileFiling::StagedCopy copy(source, reports, row.FileName, true);
     fault(IntakeStep::CopyStaged, row.FileName);
     index.replaceRow(row, [&] {
       fault(IntakeStep::RowReplaced, row.FileName);
       copy.place();
     });
     copy.finish();
-    if (!FileFiling::sameFile(source, copy.target())) QFile::remove(source);
+    QFile::remove(source);
   } catch (const std::exception&) {
     // Silent by design: the file is offered again by the next import.
   }

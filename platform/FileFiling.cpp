@@ -70,6 +70,27 @@ bool linkTemp(int fd, const QString& folder, QString* path) {
   return false;
 }
 
+// Gives a regular file a second, temporary name in folder after flushing its
+// data to disk; false where that cannot be (another file system, no hard links).
+bool linkSource(const QString& source, const QString& folder, QString* path) {
+  struct stat st {};
+  if (::lstat(native(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!flushed) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = tempName(folder);
+    if (::link(native(source).constData(), native(candidate).constData()) == 0) {
+      *path = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Renames from to a fresh temporary name in folder, never over another file.
 bool renameAside(const QString& from, const QString& folder, QString* aside) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -218,12 +239,15 @@ bool SetFileModified(const QString& path, const QDateTime& time) {
   return f.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
-StagedCopy::StagedCopy(const QString& source, const QString& folder, const QString& name)
+StagedCopy::StagedCopy(const QString& source, const QString& folder, const QString& name, bool sourceGoes)
     : source_(source), folder_(folder), target_(QDir(folder).filePath(name)) {
   if (!QFileInfo(folder).isDir()) {
     errno = ENOENT;
     fail(QStringLiteral("Cannot copy into"), folder);
   }
+  // A file that moves keeps its data where it lies: a second name in the
+  // target folder, once the data is on disk, is the whole copy.
+  if (sourceGoes && linkSource(source, folder, &temp_)) return;
   // Where the file system allows it the copy is written as an unnamed file
   // and named only once complete, so a crash leaves no partial copy behind.
   const mode_t mask = ::umask(0);
@@ -295,19 +319,24 @@ void StagedCopy::finish() {
   state_ = State::Done;
 }
 
+bool samePath(const QString& a, const QString& b) {
+  const QFileInfo ia(a), ib(b);
+  return ia.fileName() == ib.fileName() && sameFile(ia.path(), ib.path());
+}
+
 void CopyInto(const QString& source, const QString& folder, const QString& name) {
-  const QString target = QDir(folder).filePath(name);
-  if (sameFile(source, target) && QFileInfo(source).fileName() == name) return;
+  if (samePath(source, QDir(folder).filePath(name))) return;
   StagedCopy copy(source, folder, name);
   copy.place();
   copy.finish();
 }
 
 void MoveInto(const QString& source, const QString& folder, const QString& name) {
-  const QString target = QDir(folder).filePath(name);
-  if (sameFile(source, target) && QFileInfo(source).fileName() == name) return;
-  CopyInto(source, folder, name);
-  if (!sameFile(source, target)) QFile::remove(source);
+  if (samePath(source, QDir(folder).filePath(name))) return;
+  StagedCopy copy(source, folder, name, true);
+  copy.place();
+  copy.finish();
+  QFile::remove(source);
 }
 
 }  // namespace FileFiling

@@ -35,8 +35,10 @@ QString ReadFileText(const QString& path);
 // The path of an existing file whose name matches the path's name without
 // regard to case (the exact name first); empty when there is none.
 QString FindFileNoCase(const QString& path);
-// Whether two paths name the same existing file.
+// Whether two paths name the same existing file (the same inode).
 bool sameFile(const QString& a, const QString& b);
+// Whether two paths are the same entry of the same folder.
+bool samePath(const QString& a, const QString& b);
 
 QDateTime FileModified(const QString& path);
 // Sets the file's modification time; false when it could not be set.
@@ -52,9 +54,13 @@ void MoveInto(const QString& source, const QString& folder, const QString& name)
 
 // The steps of CopyInto for callers that do more work between copying and
 // renaming: stage a temporary copy, then place it, then finish (or undo).
+// A caller that deletes the source afterwards says so with sourceGoes: the
+// stage is then a second name of the source's own data (flushed to disk) where
+// the file system allows it, and a copy only where it does not.
 class StagedCopy {
  public:
-  StagedCopy(const QString& source, const QString& folder, const QString& name);  // throws FileFilingError
+  StagedCopy(const QString& source, const QString& folder, const QString& name,
+             bool sourceGoes = false);  // throws FileFilingError
   ~StagedCopy();  // undoes what was not finished
   StagedCopy(const StagedCopy&) = delete;
   StagedCopy& operator=(const StagedCopy&) = delete;

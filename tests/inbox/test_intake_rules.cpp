@@ -135,3 +135,26 @@ TEST(Filing, AFailedOrUndoneCopyLeavesTheTargetAsItWas) {
   }  // never finished: undone
   EXPECT_EQ(entries(to), QStringList({"A.RSP"}));
 }
+
+TEST(Filing, AMoveWithinOneFileSystemKeepsDataTimeAndCanBeUndone) {
+  const QString from = TestEnv::makeDir("from3");
+  const QString to = TestEnv::makeDir("to3");
+  writeFile(from + "a.rsp", "MOVED\r\n");
+  setModified(from + "a.rsp", receivedAt());
+  writeFile(to + "A.RSP", "OLD\r\n");
+  {
+    FileFiling::StagedCopy copy(from + "a.rsp", to, "A.RSP", true);
+    copy.place();
+    EXPECT_EQ(readFile(to + "A.RSP"), "MOVED\r\n");
+    copy.undo();
+  }
+  EXPECT_EQ(readFile(to + "A.RSP"), "OLD\r\n");
+  EXPECT_EQ(readFile(from + "a.rsp"), "MOVED\r\n");
+  EXPECT_EQ(entries(to), QStringList({"A.RSP"}));
+
+  FileFiling::MoveInto(from + "a.rsp", to, "A.RSP");
+  EXPECT_FALSE(QFileInfo::exists(from + "a.rsp"));
+  EXPECT_EQ(readFile(to + "A.RSP"), "MOVED\r\n");
+  EXPECT_EQ(QFileInfo(to + "A.RSP").lastModified(), receivedAt());
+  EXPECT_EQ(entries(to), QStringList({"A.RSP"}));
+}
