@@ -18,6 +18,7 @@
 #include "shell/TfrmMain.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -237,20 +238,16 @@ TEST(Login, StartupSequence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString root = TestEnv::makeDir(QStringLiteral("%1/MediData").arg(c.name));
-    PracticeFixture fixture(root + "Tutor");
-    fixture.add("MWOPT", {{"Data Version Number", 19}});
+    PracticeTestSupport::RootedPractice practice(QStringLiteral("%1/MediData").arg(c.name));
+    PracticeFixture& fixture = practice.fixture;
     fixture.add("MWECR", {{"Code", "NAV"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", "RFM20417"}});
     fixture.add("MWSEC", {{"Code", "JOE"}, {"Password", "PW"}});
-    RegistryStore::writeString("Software\\Medisoft", "Root Data Path", root);
     QFile::remove(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
     script(c.script);
     Dialogs::resetScript();
     receiverSettings() = ReceiverSettings();
 
-    struct Windows {
-      ~Windows() { destroyAllWindows(); }
-    } windows;
+    PracticeTestSupport::WindowsDestroyedAtEnd windows;
     ASSERT_FALSE(runStartup({"NAV", fixture.dataFolder()}, "/opt/Tobrin/sablecrest-edi").ended);
     // The switch as the user settings keep it; the ready phase loads it.
     IniFile user(receiverSettings().UserSettingsFile);

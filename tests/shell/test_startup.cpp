@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +23,8 @@
 #include "shell/TfrmSplash.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -33,43 +34,20 @@ const QString kProgram = QStringLiteral("/opt/Tobrin/sablecrest-edi");
 const QStringList kInitialCommands = {"Exit1", "ViewArchivedReports1", "ExitProgram", "lblVersion", "lblUser",
                                       "tbExit"};
 
-void writeScript(const QStringList& lines) {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_SCRIPT"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const QString& l : lines) f.write(l.toUtf8() + '\n');
-  Dialogs::resetScript();
-}
+using PracticeTestSupport::RootedPractice;
+using TestDialogs::messages;
+using TestDialogs::script;
+using Windows = PracticeTestSupport::WindowsDestroyedAtEnd;
 
-QStringList logLines() {
-  QFile f(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+QStringList logLines() { return TestDialogs::dialogLog().split('\n', Qt::SkipEmptyParts); }
 
-QStringList messages() {
-  QStringList out;
-  for (const QString& l : logLines())
-    if (l.startsWith("MESSAGE")) out << l;
-  return out;
-}
-
-struct Practice {
-  QString root = TestEnv::makeDir("MediData");
-  PracticeFixture fixture{root + "Tutor"};
-  explicit Practice(const FixtureRow& receiver) {
-    fixture.add("MWOPT", {{"Data Version Number", 19}});
-    fixture.add("MWECR", receiver);
-    RegistryStore::writeString("Software\\Medisoft", "Root Data Path", root);
-  }
+struct Practice : RootedPractice {
+  explicit Practice(const FixtureRow& receiver) { fixture.add("MWECR", receiver); }
 };
 
 FixtureRow navicure(const FixtureValue& submitter = "RFM20417") {
   return {{"Code", "NAV"}, {"Name", "Navicure"}, {"Extra 1", "NAVICURE"}, {"Submitter ID 1", submitter}};
 }
-
-struct Windows {
-  ~Windows() { destroyAllWindows(); }
-};
 
 }  // namespace
 
@@ -293,7 +271,7 @@ TEST(Startup, NoPracticeEndsTheProgramBeforeTheOtherWindows) {
 TEST(Startup, LoginFailureEndsTheProgramBeforeAnyCommand) {
   Practice p(navicure());
   p.fixture.add("MWSEC", {{"Code", "JOE"}, {"Password", "PW"}});
-  writeScript({"JOE", "WRONG"});
+  script({"JOE", "WRONG"});
   Windows windows;
   ASSERT_FALSE(runStartup({"NAV", p.fixture.dataFolder()}, kProgram).ended);
   // The security switch as the settings keep it, and on the setup window.

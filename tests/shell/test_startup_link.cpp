@@ -13,6 +13,7 @@
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 
@@ -39,14 +40,7 @@ QStringList logLinesStartingWith(const QString& prefix) {
 void clearLog() { QFile::remove(qEnvironmentVariable("SABLECREST_DIALOG_LOG")); }
 
 // A root data folder with one practice in it; the receiver rows are the test's.
-struct Practice {
-  QString root = TestEnv::makeDir("MediData");
-  PracticeFixture fixture{root + "Tutor"};
-
-  Practice() {
-    fixture.add("MWOPT", {{"Data Version Number", 19}});
-    RegistryStore::writeString(kMedisoft, "Root Data Path", root);
-  }
+struct Practice : PracticeTestSupport::RootedPractice {
   QString folder() const { return fixture.dataFolder(); }
   QString dataPath() const { return fixture.dataPath(); }
   void addReceiver(const FixtureRow& row) { fixture.add("MWECR", row); }

@@ -1,8 +1,11 @@
 #pragma once
-// Receiver settings as the program's start-up leaves them, for tests of the
-// windows and routines that read them.
+// A practice and the receiver settings as the program's start-up finds and
+// leaves them, for tests of the windows and routines that read them.
+#include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
+#include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
+#include "tools/PracticeFixture.h"
 
 namespace PracticeTestSupport {
 
@@ -19,5 +22,27 @@ inline void makeProductFolders(ReceiverSettings& rs) {
   rs.WorkingDirectory = TestEnv::makeDir("data/Sablecrest/" + receiver);
   rs.EDIReportsDirectory = TestEnv::makeDir("root/Sablecrest/" + receiver);
 }
+
+// A root data folder (below the test's temporary folder) holding one practice,
+// "Tutor", of the current data version, and named to start-up as the practice
+// program's root data path; the receiver rows are the test's.
+struct RootedPractice {
+  QString root;
+  PracticeFixture fixture;
+
+  explicit RootedPractice(const QString& rootName = QStringLiteral("MediData"))
+      : root(TestEnv::makeDir(rootName)), fixture(root + "Tutor") {
+    fixture.add("MWOPT", {{"Data Version Number", 19}});
+    RegistryStore::writeString("Software\\Medisoft", "Root Data Path", root);
+  }
+};
+
+// Destroys every window start-up made when the test's scope ends.
+struct WindowsDestroyedAtEnd {
+  WindowsDestroyedAtEnd() = default;
+  WindowsDestroyedAtEnd(const WindowsDestroyedAtEnd&) = delete;
+  WindowsDestroyedAtEnd& operator=(const WindowsDestroyedAtEnd&) = delete;
+  ~WindowsDestroyedAtEnd() { destroyAllWindows(); }
+};
 
 }  // namespace PracticeTestSupport
