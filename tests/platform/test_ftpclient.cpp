@@ -12,6 +12,8 @@
 
 #include <curl/curl.h>
 
+#include <array>
+
 #include "platform/Folders.h"
 #include "platform/FtpClient.h"
 #include "tests/support/TestEnv.h"
@@ -144,6 +146,21 @@ void roundTrip(const Server& server, Session& s) {
   EXPECT_EQ(s.client.lastErrorCode(), FtpClient::ErrorNotConnected);
   EXPECT_FALSE(s.logText().contains(server.password())) << s.logText().toStdString();
 }
+
+// A loopback SFTP and a plain FTP server with the layout, for the tests that
+// take the same steps over both protocols.
+struct BothProtocols {
+  struct Case {
+    const Server& server;
+    FtpClient::Protocol protocol;
+    const char* name;
+  };
+  SftpServer sftp{kLayout};
+  FtpServer ftp{FtpServer::Mode::Plain, kLayout};
+  std::array<Case, 2> cases() const {
+    return {{{sftp, FtpClient::Protocol::Sftp, "SFTP"}, {ftp, FtpClient::Protocol::Ftp, "FTP"}}};
+  }
+};
 
 }  // namespace
 
@@ -322,16 +339,11 @@ TEST(FtpClientSftp, UnsafeRemoteNamesNeverBecomeLocalPaths) {
 }
 
 TEST(FtpClientFailures, FailedTransfersSayWhyAndKeepTheConnection) {
-  SftpServer sftp(kLayout);
-  ASSERT_TRUE(sftp.isRunning()) << sftp.error().toStdString();
-  FtpServer ftp(FtpServer::Mode::Plain, kLayout);
-  ASSERT_TRUE(ftp.isRunning()) << ftp.error().toStdString();
-  const struct {
-    const Server& server;
-    FtpClient::Protocol protocol;
-  } cases[] = {{sftp, FtpClient::Protocol::Sftp}, {ftp, FtpClient::Protocol::Ftp}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.protocol == FtpClient::Protocol::Sftp ? "SFTP" : "FTP");
+  BothProtocols both;
+  ASSERT_TRUE(both.sftp.isRunning()) << both.sftp.error().toStdString();
+  ASSERT_TRUE(both.ftp.isRunning()) << both.ftp.error().toStdString();
+  for (const auto& c : both.cases()) {
+    SCOPED_TRACE(c.name);
     Session s(c.server, c.protocol);
     ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
 
@@ -522,16 +534,11 @@ TEST(FtpClientResponsiveness, SilentServerCanBeLeftWithDisconnect) {
 }
 
 TEST(FtpClientPaths, RelativePathsStartAtTheLoginFolder) {
-  SftpServer sftp(kLayout);
-  ASSERT_TRUE(sftp.isRunning()) << sftp.error().toStdString();
-  FtpServer ftp(FtpServer::Mode::Plain, kLayout);
-  ASSERT_TRUE(ftp.isRunning()) << ftp.error().toStdString();
-  const struct {
-    const Server& server;
-    FtpClient::Protocol protocol;
-  } cases[] = {{sftp, FtpClient::Protocol::Sftp}, {ftp, FtpClient::Protocol::Ftp}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.protocol == FtpClient::Protocol::Sftp ? "SFTP" : "FTP");
+  BothProtocols both;
+  ASSERT_TRUE(both.sftp.isRunning()) << both.sftp.error().toStdString();
+  ASSERT_TRUE(both.ftp.isRunning()) << both.ftp.error().toStdString();
+  for (const auto& c : both.cases()) {
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(writeFile(c.server.path("out/ACK/a.txt"), "a"));
     Session s(c.server, c.protocol);
     ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
