@@ -1,6 +1,7 @@
 #pragma once
 // A practice and the receiver settings as the program's start-up finds and
-// leaves them, for tests of the windows and routines that read them.
+// leaves them, for tests of the windows and routines that read them. Header
+// only: it needs the shell library, which the test binaries above it link.
 #include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/WindowRegistry.h"
