@@ -18,8 +18,13 @@ QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
 }
 
 int QueryColumns::indexOf(const QString& name) const {
+  Recent& slot = recent_[(quintptr(name.constData()) >> 4) % recent_.size()];
+  if (slot.text == name.constData() && slot.index >= 0 && names_[slot.index] == name) return slot.index;
   const auto it = exact_.constFind(name);
-  if (it != exact_.constEnd()) return it.value();
+  if (it != exact_.constEnd()) {
+    slot = {name.constData(), it.value()};
+    return it.value();
+  }
   return folded_.value(name.toCaseFolded(), -1);
 }
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,14 @@ class QueryColumns {
   QStringList names_;
   QHash<QString, int> exact_;
   QHash<QString, int> folded_;
+  // The loops read the same columns by the same literal names for every
+  // claim; a name's text is remembered by where it lies, and checked, so a
+  // repeated read needs no hashing.
+  struct Recent {
+    const QChar* text = nullptr;
+    int index = -1;
+  };
+  mutable std::array<Recent, 256> recent_{};
 };
 
 // One row of a query, copied out of it, so that a loop reads the row the
