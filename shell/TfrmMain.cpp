@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "claims/Tfrm837.h"
 #include "claims/Tfrm837Claims.h"
+#include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -403,7 +405,30 @@ void TfrmMain::ViewERA8351Click() { notAvailableYet(ViewERA8351); }
 void TfrmMain::OpenSavedReport1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->Button4->click();
 }
-void TfrmMain::ViewArchivedReports1Click() { notAvailableYet(ViewArchivedReports1); }
+void TfrmMain::ViewArchivedReports1Click() {
+  TfrmPostTransmit* inbox = win().frmPostTransmit;
+  if (!inbox) return;
+  const ReceiverSettings& rs = receiverSettings();
+  // The command works from the start, also when the practice link stopped
+  // before it formed the reports folder; "Archive/" alone would name a
+  // folder below wherever the program was started.
+  if (rs.EDIReportsDirectory.isEmpty()) {
+    Dialogs::showMessage(
+        QStringLiteral("The EDI reports folder is not known, so there are no archived reports to view."));
+    return;
+  }
+  try {
+    // Archiving is for the live reports only.
+    if (auto* archive = inbox->findChild<QAction*>(QStringLiteral("ArchiveReports1"))) archive->setEnabled(false);
+    TfrmSetup* setup = win().frmSetup;
+    inbox->ViewReports(rs.EDIReportsDirectory + QStringLiteral("Archive/"),
+                       setup && setup->edtERAExport ? setup->edtERAExport->text() : QString());
+  } catch (const DbError& e) {
+    showError(e.message());
+  } catch (const std::exception& e) {
+    showError(QString::fromUtf8(e.what()));
+  }
+}
 
 void TfrmMain::ViewOutputwindow1Click() {
   if (TfrmOutput* output = win().frmOutput) output->ShowModal();
