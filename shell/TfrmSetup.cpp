@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -61,6 +62,9 @@ QLineEdit* folderEdit(const char* name, QWidget* parent) {
 QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
+  // No button answers Enter: in a folder edit it would press the first
+  // "Select", and in the PIN edit Enter connects.
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -323,6 +327,16 @@ bool TfrmSetup::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == Label41) Logmeinsupport();
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSetup::keyPressEvent(QKeyEvent* event) {
+  // Escape is "&Cancel": the saved settings come back rather than an unsaved
+  // change staying in force for the windows that read these controls.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    btnCancel->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 // Settings.
