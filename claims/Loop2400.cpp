@@ -11,6 +11,7 @@
 #include "claims/Tfrm837p.h"
 #include "claims/X12Text.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "shell/EdiIdLookups.h"
 
 using namespace ANSI5010Segments;
@@ -30,7 +31,11 @@ const QString kCertifiedEquipment = QStringLiteral("E0730");
 const QString kDmeCertificate = QStringLiteral("0603B DME Cert");
 
 const QString kEdiIdSql = QStringLiteral("SELECT * FROM \"MWEDI_ID\" WHERE \"ID\" = :id");
-const QString kNotesSql = QStringLiteral("SELECT * FROM \"MWTNT\" WHERE \"Entry Number\" = :ent");
+// The notes of every charge the build may bill, read at once: few charges
+// have notes, and each charge's come in the order the table keeps them.
+const QString kNotesSql =
+    QStringLiteral("SELECT n.* FROM \"MWTNT\" n WHERE n.\"Entry Number\" IN (SELECT k.\"Entry Number\" FROM %1 k)")
+        .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimChargesTable)));
 const QString kCustomDataSql = QStringLiteral("SELECT * FROM \"MWCCD\" WHERE \"Case Number\" = :cas");
 
 // The procedure code in the payer's code set, as the line sends it.
@@ -164,8 +169,13 @@ void Tfrm837p::BuildLoop2400(const QString& claimType, int lineNumber, bool diag
 
   // The charge's notes of every kind in one read, each kind in the order
   // the notes come.
-  const QList<QueryRow> notes =
-      Query(QStringLiteral("qryTrnEDINotes"), kNotesSql).all({{QStringLiteral("ent"), entry}});
+  if (!Ctx.NotesByEntry) {
+    QHash<qint64, QList<QueryRow>> byEntry;
+    for (const QueryRow& n : Query(QStringLiteral("qryTrnEDINotes"), kNotesSql).all())
+      byEntry[n.integer(QStringLiteral("Entry Number"))] << n;
+    Ctx.NotesByEntry = std::move(byEntry);
+  }
+  const QList<QueryRow> notes = Ctx.NotesByEntry->value(entry);
   auto notesOf = [&](const QString& kind) {
     QList<QueryRow> out;
     for (const QueryRow& n : notes)

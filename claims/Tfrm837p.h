@@ -36,10 +36,12 @@ struct Build837pContext {
   QueryRow Practice;          // qryPractice: the first MWPRA row
   // Practice rows that do not change during a build, read once by the claim
   // loop: facility identifier rows by facility, carrier and category; the
-  // diagnosis list (MWDIA) by code; the UB04 condition codes by chart and case.
+  // diagnosis list (MWDIA) by code; the UB04 condition codes by chart and case;
+  // the notes (MWTNT) of the build's charges by entry number.
   QHash<QString, QueryRow> FacilityIdRows;
   QHash<QString, QueryRow> DiagnosisListRows;
   std::optional<QHash<QString, QStringList>> ConditionCodesByCase;
+  std::optional<QHash<qint64, QList<QueryRow>>> NotesByEntry;
 
   // The receiver of the current transaction set.
   QueryRow Receiver;          // qryReceivers: its MWECR row
