@@ -212,6 +212,9 @@ Tfrm837::Tfrm837(QWidget* parent) : QDialog(parent) {
   btnDefaults = new QPushButton("Defaults", this);
   btnDefaults->setObjectName("btnDefaults");
   btnDefaults->setVisible(false);
+  // Enter in an option's edit must not press "&Save": the options reach the
+  // file only when the user saves them.
+  for (QPushButton* b : {btnSave, btnCancel, btnDefaults}) b->setAutoDefault(false);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnDefaults);
