@@ -47,6 +47,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   mePassword = new QLineEdit(this);
   mePassword->setObjectName("mePassword");
   mePassword->setEchoMode(QLineEdit::Password);
+  // One "*" per character, whatever mask the desktop style would draw.
+  mePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
   mePassword->setValidator(new UpperCaseValidator(mePassword));
   Label2->setBuddy(mePassword);
 
