@@ -35,7 +35,12 @@ std::optional<int> toInteger(const QString& text) {
 IniFile::IniFile(const QString& path) : path_(path) {
   if (path_.isEmpty()) return;
   QFile f(path_);
-  if (!f.open(QIODevice::ReadOnly)) return;
+  if (!f.open(QIODevice::ReadOnly)) {
+    // A file that is there but cannot be read must not be replaced by a save
+    // that would hold only this window's keys and drop everyone else's.
+    if (f.exists()) unreadable_ = QStringLiteral("Cannot read %1: %2").arg(path_, f.errorString());
+    return;
+  }
   const QString text = decode(f.readAll());
   Section* current = nullptr;
   for (QString line : text.split(u'\n')) {
@@ -162,6 +167,10 @@ bool IniFile::save() {
   error_.clear();
   if (path_.isEmpty()) {
     error_ = QStringLiteral("No settings file name given");
+    return false;
+  }
+  if (!unreadable_.isEmpty()) {
+    error_ = unreadable_;
     return false;
   }
   QString text;

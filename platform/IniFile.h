@@ -43,4 +43,5 @@ class IniFile {
   QString path_;
   QVector<Section> sections_;
   QString error_;
+  QString unreadable_;  // set when the file exists but could not be read
 };

@@ -125,4 +125,18 @@ TEST(IniFile, SaveIntoReadOnlyFolderFails) {
   EXPECT_EQ(IniFile(path).readString("S", "k"), "old");  // the old file stays whole
 }
 
+
+TEST(IniFile, UnreadableFileIsNeverReplacedByASave) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const QString path = TestEnv::makeDir("unreadable") + "shared.ini";
+  writeText(path, "[frmOther]\nkeep=1\n");
+  QFile::setPermissions(path, QFileDevice::WriteOwner);
+  IniFile ini(path);
+  ini.writeString("frmSetup", "k", "v");
+  EXPECT_FALSE(ini.save());
+  EXPECT_TRUE(ini.errorString().contains(path)) << ini.errorString().toStdString();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(IniFile(path).readString("frmOther", "keep"), "1");
+}
+
 }  // namespace
