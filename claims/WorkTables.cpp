@@ -90,6 +90,20 @@ const Column& columnOf(const QString& table, const QString& name) {
 
 QString q(const QString& name) { return Database::quoted(name); }
 
+// yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes it, without its general
+// formatter: a build stores several dates per line.
+QString isoDate(const QDate& d) {
+  int year = 0, month = 0, day = 0;
+  d.getDate(&year, &month, &day);
+  if (year < 1 || year > 9999) return d.toString(Qt::ISODate);
+  const char16_t text[10] = {char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
+                             u'-',                              char16_t(u'0' + month / 10),
+                             char16_t(u'0' + month % 10),       u'-',
+                             char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10)};
+  return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 // The value as the field keeps it.
 QVariant stored(const Column& c, const QVariant& value) {
   if (value.isNull()) return QVariant();
@@ -103,7 +117,7 @@ QVariant stored(const Column& c, const QVariant& value) {
       if (value.typeId() == QMetaType::QDateTime) d = value.toDateTime().date();
       else if (value.typeId() == QMetaType::QString) d = QDate::fromString(value.toString().left(10), Qt::ISODate);
       else d = value.toDate();
-      return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+      return d.isValid() ? QVariant(isoDate(d)) : QVariant();
     }
     case Kind::Logical:
       return value.toBool() ? 1 : 0;
@@ -121,7 +135,7 @@ QVariant textOf(const QString& table, const char* column, const QString& value) 
   return stored(columnOf(table, QLatin1String(column)), value);
 }
 
-QVariant dateOf(const QDate& d) { return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(); }
+QVariant dateOf(const QDate& d) { return d.isValid() ? QVariant(isoDate(d)) : QVariant(); }
 
 }  // namespace
 
