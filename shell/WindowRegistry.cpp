@@ -1,5 +1,7 @@
 #include "shell/WindowRegistry.h"
 
+#include "shell/ReceiverSettings.h"
+
 #include <QTimer>
 
 #include "platform/Folders.h"
@@ -75,6 +77,9 @@ StartupOutcome createWindows(const StartupSteps& steps) {
   r.frm837i = new Tfrm837i();
   if (steps.run) settleWorkingPaths();
   r.frmPostTransmit = new TfrmPostTransmit();
+  // The inbox points its index at the reports folders once the working paths
+  // are known; hand-overs from the transfer routines rely on it.
+  if (steps.run && !receiverSettings().PartnerMissing) r.frmPostTransmit->PrepareAfterSettings();
   r.frmSetup = new TfrmSetup();
   r.frmProgress = new TfrmProgress();
   r.frmOutput = new TfrmOutput();
@@ -85,6 +90,7 @@ StartupOutcome createWindows(const StartupSteps& steps) {
   r.frmVendorCH = new TfrmVendorCH();
   r.frmReports = new TfrmReports();
   r.frm835View = new Tfrm835View();
+  if (steps.run && !receiverSettings().PartnerMissing) r.frm835View->FormCreate();
   r.frm835Autopost = new Tfrm835Autopost();
   r.frm835Setup = new Tfrm835Setup();
   r.frmRemitTRN = new TfrmRemitTRN();
