@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <optional>
 
 #include "inbox/ReportIntake.h"
 #include "platform/Dialogs.h"
@@ -132,6 +133,8 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
 
   QDateTime remembered;
   bool interchange = false;
+  QByteArray normalised;
+  bool deferred = false;  // normalised bytes go straight into the filed copy
   // TMHP's 27S status files begin like an interchange but are read as reports.
   if (!(rs.PartnerCode == QLatin1String("TMHP") && ext == QLatin1String("27S"))) {
     QFile in(source);
@@ -145,20 +148,32 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
       interchange = true;
       remembered = FileFiling::FileModified(source);
       QStringList lines;
+      char e = 0, c = 0, t = 0;
       try {
-        NormalizeX12FileShort(source);
-        lines = FileFiling::SplitLines(FileFiling::ReadFileText(source));
-      } catch (const X12FileError& e) {
-        FileFiling::SetFileModified(source, remembered);
-        throw IntakeError(QString::fromStdString(e.what()));
-      } catch (const FileFiling::FileFilingError& e) {
-        FileFiling::SetFileModified(source, remembered);
-        throw IntakeError(e.message());
+        normalised = NormalizedX12Content(source, e, c, t);
+      } catch (const X12FileError& error) {
+        throw IntakeError(QString::fromStdString(error.what()));
       }
-      FileFiling::SetFileModified(source, remembered);
+      lines = FileFiling::SplitLines(QString::fromLatin1(normalised));
 
       const X12Kind kind = ClassifyInterchange(lines);
       if (!kind.ext.isEmpty()) ext = kind.ext;
+      // A report that is filed gets its normalised bytes in the staged copy
+      // itself: the source stays as it came until the row and the copy are
+      // durable, so rewriting it first would only add a forced write. Files
+      // handed on elsewhere, or left waiting, are rewritten where they lie.
+      deferred = !(kind.is835 || kind.is270 || kind.is271 ||
+                   (notIndexed(ext) && !name.startsWith(QLatin1String("ERROR."))));
+      if (!deferred) {
+        normalised.clear();
+        try {
+          NormalizeX12FileShort(source);
+        } catch (const X12FileError& error) {
+          FileFiling::SetFileModified(source, remembered);
+          throw IntakeError(QString::fromStdString(error.what()));
+        }
+        FileFiling::SetFileModified(source, remembered);
+      }
       if (kind.is835) hand835ToIndex(source, name, kind.element, kind.component, kind.terminator);
       if (kind.is270) setAsideEligibility(source, name, false);
       if (kind.is271) setAsideEligibility(source, name, true);
@@ -189,7 +204,7 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   row.Processed = ProcessedForPartner(rs.PartnerCode, row.Type);
   row.Applied = false;
   row.Amount = QStringLiteral("0");
-  fileReport(source, row);
+  fileReport(source, row, deferred ? &normalised : nullptr);
 }
 
 void TfrmPostTransmit::hand835ToIndex(const QString& source, const QString& name, char e, char c, char t) {
@@ -218,7 +233,7 @@ void TfrmPostTransmit::setAsideEligibility(const QString& source, const QString&
   }
 }
 
-void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& recorded) {
+void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& recorded, const QByteArray* normalised) {
   if (!QFileInfo::exists(source)) return;
   const QString reports = Folders::withSlash(receiverSettings().EDIReportsDirectory);
   // Row and file are one unit: the copy is staged beside its target, the row
@@ -231,10 +246,20 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
     ReportRow row = recorded;
     row.Date = index.dateValue(FileFiling::FileModified(source));
     if (FileFiling::samePath(source, reports + row.FileName)) {
+      if (normalised) {
+        const QDateTime remembered = FileFiling::FileModified(source);
+        NormalizeX12FileShort(source);
+        FileFiling::SetFileModified(source, remembered);
+      }
       index.replaceRow(row, nullptr);  // the file lies in its place already
       return;
     }
-    FileFiling::StagedCopy copy(source, reports, row.FileName, true);
+    std::optional<FileFiling::StagedCopy> staged;
+    if (normalised)
+      staged.emplace(source, *normalised, reports, row.FileName);
+    else
+      staged.emplace(source, reports, row.FileName, true);
+    FileFiling::StagedCopy& copy = *staged;
     fault(IntakeStep::CopyStaged, row.FileName);
     index.replaceRow(row, [&] {
       fault(IntakeStep::RowReplaced, row.FileName);

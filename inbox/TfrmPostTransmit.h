@@ -82,7 +82,9 @@ class TfrmPostTransmit : public QDialog {
   ReportIndex& intakeIndex();
   void hand835ToIndex(const QString& source, const QString& name, char e, char c, char t);
   void setAsideEligibility(const QString& source, const QString& name, bool createFolder);
-  void fileReport(const QString& source, const ReportRow& row);
+  // normalised: the interchange's normalised bytes, filed in place of the
+  // source's own; null for a file filed as it is.
+  void fileReport(const QString& source, const ReportRow& row, const QByteArray* normalised);
 
   // The live index that intake records into while the archive is in view.
   ReportIndex liveIndex_;

@@ -122,8 +122,19 @@ void syncFolder(const QString& folder) {
   ::close(fd);
 }
 
-// Copies the bytes of source into fd, flushes them to disk and gives the copy
-// the source's times, as a file copy on the desktop keeps them.
+// Gives a written copy the source's times, as a file copy on the desktop
+// keeps them, and the usual file mode, and flushes it to disk.
+void finishContent(const struct stat& st, int outFd, const QString& tempPath) {
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(outFd, times);
+  // The temporary file starts private; the copy gets the usual file mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(outFd, 0666 & ~mask);
+  if (::fsync(outFd) != 0) fail(QStringLiteral("Cannot write"), tempPath);
+}
+
+// Copies the bytes of source into fd and finishes the copy.
 void copyContent(const QString& source, int outFd, const QString& tempPath) {
   const int in = ::open(native(source).constData(), O_RDONLY);
   if (in < 0) fail(QStringLiteral("Cannot read"), source);
@@ -153,13 +164,23 @@ void copyContent(const QString& source, int outFd, const QString& tempPath) {
     }
   }
   ::close(in);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(outFd, times);
-  // The temporary file starts private; the copy gets the usual file mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(outFd, 0666 & ~mask);
-  if (::fsync(outFd) != 0) fail(QStringLiteral("Cannot write"), tempPath);
+  finishContent(st, outFd, tempPath);
+}
+
+// Writes content into fd in place of the source's bytes, then finishes it as
+// a copy of the source.
+void writeContent(const QString& source, const QByteArray& content, int outFd, const QString& tempPath) {
+  struct stat st {};
+  if (::stat(native(source).constData(), &st) != 0) fail(QStringLiteral("Cannot read"), source);
+  for (qsizetype done = 0; done < content.size();) {
+    const ssize_t put = ::write(outFd, content.constData() + done, size_t(content.size() - done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(QStringLiteral("Cannot write"), tempPath);
+    }
+    done += put;
+  }
+  finishContent(st, outFd, tempPath);
 }
 
 // Names in folder that equal name without regard to case, name itself first
@@ -248,25 +269,38 @@ StagedCopy::StagedCopy(const QString& source, const QString& folder, const QStri
   // A file that moves keeps its data where it lies: a second name in the
   // target folder, once the data is on disk, is the whole copy.
   if (sourceGoes && linkSource(source, folder, &temp_)) return;
+  stage([&](int fd, const QString& path) { copyContent(source, fd, path); });
+}
+
+StagedCopy::StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name)
+    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)) {
+  if (!QFileInfo(folder).isDir()) {
+    errno = ENOENT;
+    fail(QStringLiteral("Cannot copy into"), folder);
+  }
+  stage([&](int fd, const QString& path) { writeContent(source, content, fd, path); });
+}
+
+void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& fill) {
   // Where the file system allows it the copy is written as an unnamed file
   // and named only once complete, so a crash leaves no partial copy behind.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  int fd = ::open(native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666 & ~mask);
+  int fd = ::open(native(folder_).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666 & ~mask);
   if (fd >= 0) {
     try {
-      copyContent(source, fd, target_);
+      fill(fd, target_);
     } catch (...) {
       ::close(fd);
       throw;
     }
-    const bool named = linkTemp(fd, folder, &temp_);
+    const bool named = linkTemp(fd, folder_, &temp_);
     ::close(fd);
     if (named) return;
   }
-  fd = makeTemp(folder, &temp_);
+  fd = makeTemp(folder_, &temp_);
   try {
-    copyContent(source, fd, temp_);
+    fill(fd, temp_);
   } catch (...) {
     ::close(fd);
     ::unlink(native(temp_).constData());

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 // Filing files into folders the way a desktop copy does (the copy keeps the
@@ -61,6 +62,9 @@ class StagedCopy {
  public:
   StagedCopy(const QString& source, const QString& folder, const QString& name,
              bool sourceGoes = false);  // throws FileFilingError
+  // Stages content in place of the source's bytes (a source converted on its
+  // way in); the copy still gets the source's times. The source is only read.
+  StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name);
   ~StagedCopy();  // undoes what was not finished
   StagedCopy(const StagedCopy&) = delete;
   StagedCopy& operator=(const StagedCopy&) = delete;
@@ -77,6 +81,9 @@ class StagedCopy {
   QString target() const { return target_; }
 
  private:
+  // Writes the temporary copy through fill (given the open file and the path
+  // to name in errors) and names it.
+  void stage(const std::function<void(int fd, const QString& path)>& fill);
   enum class State { Staged, Placed, Done };
   QString source_, folder_, target_, temp_, aside_;
   State state_ = State::Staged;

@@ -64,34 +64,45 @@ void copySegments(const QByteArray& in, qsizetype from, char terminator, char li
   }
 }
 
+// The standard-width rule applied to a file's text.
+QByteArray normalizeStandard(const QByteArray& in, char& elementSeparator, char& componentSeparator,
+                             char& segmentTerminator) {
+  QByteArray out;
+  out.reserve(in.size() + in.size() / 16);
+  qsizetype i = 0;
+  int written = 0;
+  while (i < in.size() && written < 106) {
+    const char c = in.at(i++);
+    if (written < 104) {
+      if (isLineBreak(c)) continue;
+      out += c;
+      if (++written == 4) elementSeparator = c;
+    } else {
+      out += c;
+      if (++written == 105)
+        componentSeparator = c;
+      else
+        segmentTerminator = c;
+    }
+  }
+  if (written < 106) return out;
+  if (!isLineBreak(segmentTerminator)) out += CR;
+  copySegments(in, i, segmentTerminator, LF, out);
+  return out;
+}
+
 }  // namespace
 
 QString NormalizeX12File(const QString& fileName, char& elementSeparator, char& componentSeparator,
                          char& segmentTerminator) {
   return rewrite(fileName, [&](const QByteArray& in) {
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 16);
-    qsizetype i = 0;
-    int written = 0;
-    while (i < in.size() && written < 106) {
-      const char c = in.at(i++);
-      if (written < 104) {
-        if (isLineBreak(c)) continue;
-        out += c;
-        if (++written == 4) elementSeparator = c;
-      } else {
-        out += c;
-        if (++written == 105)
-          componentSeparator = c;
-        else
-          segmentTerminator = c;
-      }
-    }
-    if (written < 106) return out;
-    if (!isLineBreak(segmentTerminator)) out += CR;
-    copySegments(in, i, segmentTerminator, LF, out);
-    return out;
+    return normalizeStandard(in, elementSeparator, componentSeparator, segmentTerminator);
   });
+}
+
+QByteArray NormalizedX12Content(const QString& fileName, char& elementSeparator, char& componentSeparator,
+                                char& segmentTerminator) {
+  return normalizeStandard(readText(fileName), elementSeparator, componentSeparator, segmentTerminator);
 }
 
 QString NormalizeX12FileShort(const QString& fileName) {

@@ -34,6 +34,11 @@ class X12FileError : public std::runtime_error {
 QString NormalizeX12File(const QString& fileName, char& elementSeparator, char& componentSeparator,
                          char& segmentTerminator);
 QString NormalizeX12FileShort(const QString& fileName);
+// The bytes NormalizeX12File would write, for a caller that writes them to a
+// target of its own; the file is left as it is. Throws X12FileError when the
+// file cannot be read (a missing file included).
+QByteArray NormalizedX12Content(const QString& fileName, char& elementSeparator, char& componentSeparator,
+                                char& segmentTerminator);
 
 // Rule for an ISA whose elements are not of standard width: the ISA is copied as
 // it is (line breaks included) up to its 16th element separator; the next two
