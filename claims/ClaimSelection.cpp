@@ -563,4 +563,18 @@ Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilte
   return st;
 }
 
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {
+  QString source = claimSource(rule, filters);
+  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
+  source.insert(where, QStringLiteral("LEFT JOIN (%1) x ON x.\"Claim Number\" = c.\"Claim Number\"\n").arg(perClaimSql));
+  Statement st;
+  st.sql = QStringLiteral(
+               "SELECT x.*, c.\"Claim Number\" AS \"WalkClaim\"\n"
+               "%1"
+               "ORDER BY %2")
+               .arg(source, walkOrder(rule.sequence));
+  st.params = tailParams(rule, filters);
+  return st;
+}
+
 }  // namespace ClaimSelection

@@ -184,5 +184,11 @@ QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias =
 // ServiceLineColumns (a line loop that needs another one adds it there).
 const QStringList& ServiceLineColumns();
 Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode);
+// One row of a per-claim query for each claim of ClaimsSql (parameter :rec),
+// in the same order, so that one pass follows the claims. perClaimSql selects
+// one row per claim, its claim number as "Claim Number"; each row adds
+// "WalkClaim", the claim it belongs to, and a claim perClaimSql has no row
+// for reads NULL in every other column.
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql);
 
 }  // namespace ClaimSelection

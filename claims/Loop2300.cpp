@@ -62,20 +62,26 @@ QString claimCharges() { return QStringLiteral(" FROM ") + ClaimSelection::Claim
 //     policy is responsible for (for either claim sequence);
 //   "FirstDOS", "LastDOS": the first and last dates of service of all
 //     charges, for the ICD version.
-// Each policy has its own statement (parameter :claim).
+// Each policy has its own statements: one claim's (parameter :claim), and
+// every claim's, grouped by claim, that the build reads in the claims' order.
+QString claimChargesColumns(const char* policy) {
+  const QString billed =
+      QStringLiteral("t.\"Transaction Type\" <= 'H' AND t.\"Insurance %1 Responsible\" = 1").arg(QLatin1String(policy));
+  return QStringLiteral("SUM(CASE WHEN %1 THEN t.\"Amount\" END) AS \"totalamt\", "
+                        "SUM(CASE WHEN %1 THEN t.\"Allowed Amount\" END) AS \"totalAllowed\", "
+                        "MIN(CASE WHEN %1 THEN t.\"Date From\" END) AS \"FDOS\", "
+                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' AND t.\"Insurance 1 Responsible\" = 1 "
+                        "THEN t.\"Place of Service\" END) AS \"Place Of Service\", "
+                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date From\" END) AS \"FirstDOS\", "
+                        "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date To\" END) AS \"LastDOS\"")
+      .arg(billed);
+}
+
+const char* policyOf(const QString& claimType) { return claimType == QLatin1String("S") ? "2" : "1"; }
+
 const QString& claimChargesSql(const QString& claimType) {
   auto make = [](const char* policy) {
-    const QString billed =
-        QStringLiteral("t.\"Transaction Type\" <= 'H' AND t.\"Insurance %1 Responsible\" = 1").arg(QLatin1String(policy));
-    return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", "
-                          "SUM(CASE WHEN %1 THEN t.\"Amount\" END) AS \"totalamt\", "
-                          "SUM(CASE WHEN %1 THEN t.\"Allowed Amount\" END) AS \"totalAllowed\", "
-                          "MIN(CASE WHEN %1 THEN t.\"Date From\" END) AS \"FDOS\", "
-                          "MIN(CASE WHEN t.\"Transaction Type\" < 'I' AND t.\"Insurance 1 Responsible\" = 1 "
-                          "THEN t.\"Place of Service\" END) AS \"Place Of Service\", "
-                          "MIN(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date From\" END) AS \"FirstDOS\", "
-                          "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date To\" END) AS \"LastDOS\"")
-               .arg(billed) +
+    return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", ") + claimChargesColumns(policy) +
            claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim");
   };
   static const QString primary = make("1"), secondary = make("2");
@@ -85,6 +91,11 @@ const QString& claimChargesSql(const QString& claimType) {
 void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& payerId, const QueryRow& charges);
 
 }  // namespace
+
+QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
+  return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
+         claimCharges() + QStringLiteral(" GROUP BY k.\"Claim Number\"");
+}
 
 void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QString& payerId) {
   X12.CurrentLoopLabel = QStringLiteral("  LOOP 2300 ");
@@ -103,8 +114,16 @@ void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QStrin
 
   // Step 1: the claim's totals, its place of service and its dates of
   // service. The place of service row is there only when a charge has one.
-  const QueryRow totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType))
-                              .first({{QStringLiteral("claim"), claimNo}});
+  // The build reads every claim's row at once, in the claims' order; a claim
+  // the read does not hold next (a loop built on its own) is read by itself.
+  QueryRow totals;
+  if (totalsReady_ && totalsCursor_->value(QStringLiteral("WalkClaim")).toLongLong() == claimNo) {
+    totals = totalsCursor_->row();
+    totalsReady_ = totalsCursor_->next();
+  } else {
+    totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType))
+                 .first({{QStringLiteral("claim"), claimNo}});
+  }
   Ctx.PlaceOfService = totals.isNull(QStringLiteral("Place Of Service")) ? QueryRow() : totals;
   const QString placeOfService = Ctx.PlaceOfService.text(QStringLiteral("Place Of Service"));
 

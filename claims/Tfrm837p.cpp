@@ -79,8 +79,8 @@ QSet<QString> upperNamesIn(const QString& folder) {
 // The statements of one build, prepared once and run per receiver, billing
 // group, claim and line.
 struct Tfrm837p::Selection {
-  ClaimSelection::Statement receivers, groups, claims, badInsured, lines;
-  std::unique_ptr<RowQuery> groupQuery, claimQuery, badInsuredQuery, lineQuery, payerQuery, customDataQuery;
+  ClaimSelection::Statement receivers, groups, claims, badInsured, lines, totals;
+  std::unique_ptr<RowQuery> groupQuery, claimQuery, badInsuredQuery, lineQuery, totalsQuery, payerQuery, customDataQuery;
   QElapsedTimer repaint;
 };
 
@@ -325,14 +325,18 @@ bool Tfrm837p::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence sequence
   sel->claims = ClaimSelection::ClaimsSql(rule, filters);
   sel->badInsured = ClaimSelection::BadInsuredSql(sequence);
   sel->lines = ClaimSelection::ServiceLinesSql(*connDatapath_, rule, filters, options.EDTCAREHCPC->text().trimmed());
+  sel->totals = ClaimSelection::ClaimWalkSql(rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType));
   ClaimSelection::CreateClaimChargesTable(*connDatapath_, rule, filters);
   sel->groupQuery = std::make_unique<RowQuery>(*connDatapath_, sel->groups.sql);
   sel->claimQuery = std::make_unique<RowQuery>(*connDatapath_, sel->claims.sql);
   sel->badInsuredQuery = std::make_unique<RowQuery>(*connDatapath_, sel->badInsured.sql);
   sel->lineQuery = std::make_unique<RowQuery>(*connDatapath_, sel->lines.sql);
+  sel->totalsQuery = std::make_unique<RowQuery>(*connDatapath_, sel->totals.sql);
   sel->payerQuery = std::make_unique<RowQuery>(*connDatapath_, QStringLiteral("SELECT * FROM \"MWINS\" WHERE \"Code\" = :cod"));
   sel->customDataQuery =
       std::make_unique<RowQuery>(*connDatapath_, QStringLiteral("SELECT * FROM \"MWCCD\" WHERE \"Case Number\" = :cas"));
+  totalsCursor_ = nullptr;
+  totalsReady_ = false;
   selection_ = std::move(sel);
 
   if (rs.ApplicationSenderCode.isEmpty()) rs.ApplicationSenderCode = QStringLiteral("V00021");
@@ -573,6 +577,11 @@ void Tfrm837p::writeTransactionSet(RowQuery& groups) {
   claimReady_ = claims.next();
   lines.open(lineParams);
   lineReady_ = lines.next();
+  QVariantMap totalsParams = selection_->totals.params;
+  totalsParams.insert(QStringLiteral("rec"), receiver.text("Code"));
+  totalsCursor_ = selection_->totalsQuery.get();
+  totalsCursor_->open(totalsParams);
+  totalsReady_ = totalsCursor_->next();
 
   hlCounter_ = 0;
   bool firstGroup = true;
@@ -592,6 +601,9 @@ void Tfrm837p::writeTransactionSet(RowQuery& groups) {
                                   : lines.value(QStringLiteral("Claim Number")).toLongLong()));
   claims.close();
   lines.close();
+  totalsCursor_->close();
+  totalsReady_ = false;
+  totalsCursor_ = nullptr;
 
   X12.CurrentLoopLabel = QStringLiteral(" TRANSACTION SET TRAILER  ");
   X12.write(WriteSE(X12, Ctx.TransactionSetNumber));

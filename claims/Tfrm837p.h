@@ -224,5 +224,9 @@ class Tfrm837p : public QObject {
   int hlCounter_ = 0;
   bool claimReady_ = false;  // the receiver's claim query holds a row not yet written
   bool lineReady_ = false;   // the receiver's line query holds a row not yet written
+  // Loop 2300's totals of the receiver's claims, in the claims' order.
+  static QString ClaimTotalsByClaimSql(const QString& claimType);
+  RowQuery* totalsCursor_ = nullptr;
+  bool totalsReady_ = false;  // the totals cursor holds a row not yet used
   QString notAvailableReported_;
 };
