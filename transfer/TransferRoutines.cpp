@@ -42,9 +42,6 @@ Routine navicure() {
   reports.folder = QStringLiteral("out/");
   reports.walkSubfolders = true;
   reports.walk = isFolderNotHidden;
-  // A folder inside a report folder is no report, and fetching one breaks
-  // the SFTP session, which would end the remaining downloads.
-  reports.filesOnly = true;
   r.download.sources = {reports};
   r.download.after = AfterFetch::Delete;
   r.download.counts = true;

@@ -79,7 +79,10 @@ struct Source {
   // (default: folders whose names do not begin with ".") and fetch theirs.
   bool walkSubfolders = false;
   std::function<bool(const FtpDirItem&)> walk;
-  bool filesOnly = false;                        // skip entries the listing marks as folders
+  // Skip entries the listing marks as folders. A folder is no report, and
+  // fetching one breaks an SFTP session, which would end the remaining
+  // downloads of the call.
+  bool filesOnly = true;
   std::function<bool(const FtpDirItem&)> fetch;  // further test per entry; empty: every entry
 };
 
