@@ -80,10 +80,13 @@ Database& ReportIndex::db() {
   if (!db_) {
     if (folder_.isEmpty()) throw DbError(QStringLiteral("The report index has no folder."), 0, kTable);
     db_ = Database::openFolder(folder_);
-    // Every intake commits once; a journal truncated (and synced) at commit
-    // spares the folder an entry created and removed per file, and is as
-    // safe on a shared folder as the deleted one.
-    db_->scalar(QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
+    // Every intake commits once. A journal kept at its size with its header
+    // zeroed (and synced) at commit spares the folder an entry created and
+    // removed per file, and the disk the size changes a truncation forces
+    // into every sync; it is as safe on a shared folder as the deleted one.
+    // The limit keeps a large upgrade from leaving a large journal behind.
+    db_->scalar(QStringLiteral("PRAGMA journal_mode = PERSIST"));
+    db_->scalar(QStringLiteral("PRAGMA journal_size_limit = 1048576"));
   }
   return *db_;
 }

@@ -101,9 +101,11 @@ void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char E
   try {
     conn835 = Database::openFolder(conn835Folder);
     Database& db = *conn835;
-    // One commit per file: a journal truncated (and synced) at commit spares
-    // the folder an entry created and removed each time.
-    db.scalar(QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
+    // One commit per file: a journal kept at its size with its header zeroed
+    // (and synced) at commit spares the folder an entry created and removed
+    // each time, and the disk the size changes of a truncated one.
+    db.scalar(QStringLiteral("PRAGMA journal_mode = PERSIST"));
+    db.scalar(QStringLiteral("PRAGMA journal_size_limit = 1048576"));
     EobIndex::ensureTable(db);
     UpgradeMappingTables();
 
