@@ -92,6 +92,12 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
 
 }  // namespace
 
+void Tfrm837p::RecordDiagnosisCodes(qint64 claimNumber, const QString& text) {
+  // The claim's work row, while it waits for them, takes them as it is written.
+  if (pendingClaim_ && pendingClaim_->ClaimNumber == claimNumber) pendingClaim_->DiagnosisCodes = text;
+  else Work().UpdateClaim(claimNumber, {{QStringLiteral("DiagnosisCodes"), text}});
+}
+
 QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
   return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
          claimCharges() + QStringLiteral(" GROUP BY k.\"Claim Number\"");
@@ -476,7 +482,7 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
   Ctx.DiagnosisText += ClaimDiagnoses::DiagnosisTextLines(ClaimForm::Professional, diagnoses, b.UseICD10);
   if (ClaimDiagnoses::ChosenVersionCodesMissing(diagnoses, b.UseICD10))
     for (const QString& line : ClaimDiagnoses::MissingDiagnosisMessages(claimNo, Ctx.DiagnosisText)) b.AddError(line);
-  b.Work().UpdateClaim(claimNo, {{QStringLiteral("DiagnosisCodes"), Ctx.DiagnosisText}});
+  b.RecordDiagnosisCodes(claimNo, Ctx.DiagnosisText);
 
   // Step 14: the surgical procedure an anesthesia claim relates to.
   if (b.Options().cbAnesthesiaRelated->isChecked()) {

@@ -667,11 +667,9 @@ void Tfrm837p::writeBillingGroup(RowQuery& claims, RowQuery& lines, RowQuery& ba
 }
 
 void Tfrm837p::writeClaim(RowQuery& lines) {
-  Tfrm837& options = Options();
   const QueryRow& claim = Ctx.Claim;
   const QueryRow& group = Ctx.BillingGroup;
   const QString chart = claim.text("Chart Number");
-  const QString caseNumber = QString::number(claim.integer("Case Number"));
   const qint64 claimNumber = claim.integer("Claim Number");
   Ctx.CustomData = QueryRow();
   Ctx.PlaceOfService = QueryRow();
@@ -703,7 +701,31 @@ void Tfrm837p::writeClaim(RowQuery& lines) {
   row.PatientsDOB = claim.date("pDateOfBirth");
   row.SignatureOnFile = yesNo(claim.flag("pSignatureOnFile"));
   row.AcceptAssignment = yesNo(claim.flag("AcceptAssignment"));
+  pendingClaim_ = std::move(row);
+  // The row is written even when a loop up to 2300 stops the build.
+  try {
+    writeClaimThrough2300(sbr03);
+  } catch (...) {
+    writePendingClaim();
+    throw;
+  }
+  writePendingClaim();
+  writeClaimAfter2300(lines);
+}
+
+void Tfrm837p::writePendingClaim() {
+  if (!pendingClaim_) return;
+  const WorkTables::ClaimRow row = std::move(*pendingClaim_);
+  pendingClaim_.reset();
   Work().AppendClaim(row);
+}
+
+void Tfrm837p::writeClaimThrough2300(const QString& sbr03) {
+  Tfrm837& options = Options();
+  const QueryRow& claim = Ctx.Claim;
+  const QueryRow& group = Ctx.BillingGroup;
+  const QString chart = claim.text("Chart Number");
+  const QString caseNumber = QString::number(claim.integer("Case Number"));
   X12.CurrentLoopLabel = QStringLiteral("  LOOP 2000B  ");
 
   if (options.cbAmbulance->isChecked() || options.cbAnesthesiaRelated->isChecked())
@@ -750,6 +772,13 @@ void Tfrm837p::writeClaim(RowQuery& lines) {
   }
 
   Build2300(Ctx.Diagnostic, Ctx.ClaimType, Ctx.PayerId);
+}
+
+void Tfrm837p::writeClaimAfter2300(RowQuery& lines) {
+  Tfrm837& options = Options();
+  const QueryRow& claim = Ctx.Claim;
+  const QueryRow& group = Ctx.BillingGroup;
+  const qint64 claimNumber = claim.integer("Claim Number");
 
   // Claim provider loops.
   if (!claim.text("Referring Provider").isEmpty()) Build2310A(Ctx.Diagnostic);

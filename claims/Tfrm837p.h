@@ -149,6 +149,8 @@ class Tfrm837p : public QObject {
   void WriteDiagnosticLine(const QString& text);
   Database& PracticeDb();
   WorkTables& Work();
+  // The claim's "DiagnosisCodes" work field, as loop 2300 finds them.
+  void RecordDiagnosisCodes(qint64 claimNumber, const QString& text);
   // A statement on the practice database prepared once per build under its
   // name: Query("qryMWPHY", sql).first({{"cod", code}}).
   RowQuery& Query(const QString& name, const QString& sql);
@@ -206,6 +208,8 @@ class Tfrm837p : public QObject {
   void writeTransactionSet(RowQuery& groups);
   void writeBillingGroup(RowQuery& claims, RowQuery& lines, RowQuery& badInsured);
   void writeClaim(RowQuery& lines);
+  void writeClaimThrough2300(const QString& sbr03);  // loops 2000B to 2300
+  void writeClaimAfter2300(RowQuery& lines);         // loops 2310 to 2400
   void echo(const QString& line);
   void drain(bool force);
   void notAvailable(const QString& what);
@@ -227,6 +231,10 @@ class Tfrm837p : public QObject {
   // Loop 2300's totals of the receiver's claims, in the claims' order.
   static QString ClaimTotalsByClaimSql(const QString& claimType);
   RowQuery* totalsCursor_ = nullptr;
+  // The work row of the claim being written: written once loop 2300 has
+  // given its diagnoses, before any later loop completes it.
+  std::optional<WorkTables::ClaimRow> pendingClaim_;
+  void writePendingClaim();
   bool totalsReady_ = false;  // the totals cursor holds a row not yet used
   QString notAvailableReported_;
 };

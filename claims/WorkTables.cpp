@@ -251,7 +251,7 @@ const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "I
                                      "EDIReceiverName", "SignatureOnFile"};
 const QStringList kClaimFields = {"ID", "Provider", "Insurance", "Facility", "ClaimNumber", "ChartNumber", "CaseNumber",
                                   "PatientsName", "PatientsDOB", "InsuredName", "PolicyNumber", "GroupNumber",
-                                  "CrossOver", "AcceptAssignment", "SignatureOnFile"};
+                                  "CrossOver", "AcceptAssignment", "SignatureOnFile", "DiagnosisCodes"};
 const QStringList kTransactionFields = {"ClaimNumber", "ProcedureCode", "Date", "DateTo", "Modifiers",
                                         "POS", "DPointers", "Units", "Amount", "EntryNumber"};
 
@@ -277,7 +277,7 @@ void WorkTables::AppendClaim(const ClaimRow& r) {
   bindAll(s, fields,
           {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
            r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
-           r.SignatureOnFile});
+           r.SignatureOnFile, r.DiagnosisCodes});
   db_.run(s, {}, QStringLiteral("Claims"));
   s.finish();
 }

@@ -34,6 +34,7 @@ class WorkTables {
     QString InsuredName, PolicyNumber, GroupNumber;
     bool CrossOver = false;
     QString AcceptAssignment, SignatureOnFile;  // "Yes" / "No"
+    QVariant DiagnosisCodes;  // text; null: loop 2300 did not give them
   };
   // One work row of a billing group in the file.
   struct ProviderRow {
