@@ -246,8 +246,34 @@ bool TfrmFTPSetup::btnSaveClick() {
     if (!SaveINI(rs.PracticeReceiverSettingsFile, kTagPaySpan)) return false;
     for (int tag : {kTagOptions, kTagConnectionType, kTagPassphrase})
       if (!SaveINI(rs.ReceiverSettingsFile, tag)) return false;
+    if (!ProtectSharedPaySpanPassword()) return false;
   }
   accept();
+  return true;
+}
+
+// The PaySpan account is saved into the practice file only, yet the shared
+// receiver file may still hold a password an earlier version wrote there in
+// the clear (it is read from there when the practice file has no user). That
+// value is replaced by its protected form, so the account still reads back
+// the same and no password stays in the clear.
+bool TfrmFTPSetup::ProtectSharedPaySpanPassword() {
+  const ReceiverSettings& rs = receiverSettings();
+  IniFile ini(rs.ReceiverSettingsFile);
+  const QString key = edtPaySpanPwd->objectName();
+  const QString value = ini.readString(kSection, key);
+  if (value.isEmpty() || SecretStore::isProtected(value)) return true;
+  SecretStore store(rs.SharedProductDirectory);
+  const std::optional<QString> stored = store.protect(value);
+  if (!stored) {
+    showError(TagSettings::writeErrorMessage(rs.ReceiverSettingsFile, store.lastError()));
+    return false;
+  }
+  ini.writeString(kSection, key, *stored);
+  if (!ini.save()) {
+    showError(TagSettings::writeErrorMessage(rs.ReceiverSettingsFile, ini.errorString()));
+    return false;
+  }
   return true;
 }
 

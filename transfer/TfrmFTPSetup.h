@@ -99,4 +99,5 @@ class TfrmFTPSetup : public QDialog {
  private:
   bool SettingsKnown() const;
   void LoadOptions();
+  bool ProtectSharedPaySpanPassword();
 };
