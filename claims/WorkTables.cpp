@@ -225,13 +225,25 @@ QSqlQuery& WorkTables::statement(const QString& key, const QString& sql) {
 
 namespace {
 
-// An insert of the given fields, bound by position: the rows of a build are
-// many, and each value is cut to its field as it is bound.
+// The placeholder of a work statement's i-th value. Values are bound by name:
+// binding by position costs the driver a formatted name per value, and the
+// rows of a build are many.
+const QString& mark(int i) {
+  static const QStringList marks = [] {
+    QStringList m;
+    for (int k = 0; k < 64; ++k) m << QStringLiteral(":v%1").arg(k);
+    return m;
+  }();
+  if (i >= marks.size()) throw DbError(QStringLiteral("A work statement has too many values."));
+  return marks[i];
+}
+
+// An insert of the given fields; each value is cut to its field as it is bound.
 QString insertSql(const QString& table, const QList<const Column*>& fields) {
   QStringList names, marks;
-  for (const Column* c : fields) {
-    names << q(QLatin1String(c->name));
-    marks << QStringLiteral("?");
+  for (int i = 0; i < fields.size(); ++i) {
+    names << q(QLatin1String(fields[i]->name));
+    marks << mark(i);
   }
   return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(table), names.join(", "), marks.join(", "));
 }
@@ -243,7 +255,7 @@ QList<const Column*> fieldsOf(const QString& table, const QStringList& names) {
 }
 
 void bindAll(QSqlQuery& s, const QList<const Column*>& fields, const QVariantList& values) {
-  for (int i = 0; i < fields.size(); ++i) s.bindValue(i, stored(*fields[i], values[i]));
+  for (int i = 0; i < fields.size(); ++i) s.bindValue(mark(i), stored(*fields[i], values[i]));
 }
 
 const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "InsuranceName", "GroupNPI", "NPI",
@@ -295,20 +307,26 @@ void WorkTables::AppendTransaction(const TransactionRow& r) {
 
 void WorkTables::update(const QString& table, const QString& keyColumn, qint64 key, const QVariantMap& values) {
   if (values.isEmpty()) return;
-  QStringList sets;
-  QVariantMap params;
-  int i = 0;
-  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-    const Column& c = columnOf(table, it.key());
-    const QString mark = QStringLiteral("v%1").arg(i);
-    sets << QStringLiteral("%1 = :%2").arg(q(QLatin1String(c.name)), mark);
-    params.insert(mark, stored(c, it.value()));
+  // One statement per table and set of fields, prepared the first time.
+  QList<const Column*> fields;
+  QString cacheKey = QStringLiteral("update\x1f") + table + u'\x1f' + keyColumn;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    fields << &columnOf(table, it.key());
+    cacheKey += u'\x1f' + QLatin1String(fields.last()->name);
   }
-  params.insert(QStringLiteral("key"), key);
-  const QString sql =
-      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :key").arg(q(table), sets.join(", "), q(keyColumn));
-  QSqlQuery& s = statement(sql, sql);
-  db_.run(s, params, table);
+  auto found = statements_.find(cacheKey);
+  if (found == statements_.end()) {
+    QStringList sets;
+    for (int i = 0; i < fields.size(); ++i) sets << QStringLiteral("%1 = %2").arg(q(QLatin1String(fields[i]->name)), mark(i));
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+                            .arg(q(table), sets.join(", "), q(keyColumn), mark(int(fields.size())));
+    found = statements_.insert(cacheKey, db_.prepare(sql));
+  }
+  QSqlQuery& s = found.value();
+  int i = 0;
+  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) s.bindValue(mark(i), stored(*fields[i], it.value()));
+  s.bindValue(mark(i), key);
+  db_.run(s, {}, table);
   s.finish();
 }
 
