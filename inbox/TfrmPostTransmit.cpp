@@ -162,8 +162,8 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
       // itself: the source stays as it came until the row and the copy are
       // durable, so rewriting it first would only add a forced write. Files
       // handed on elsewhere, or left waiting, are rewritten where they lie.
-      deferred = !(kind.is835 || kind.is270 || kind.is271 ||
-                   (notIndexed(ext) && !name.startsWith(QLatin1String("ERROR."))));
+      deferred = !(kind.is270 || kind.is271 || (kind.is835 && !canDefer835(source, name)) ||
+                   (notIndexed(ext) && !kind.is835 && !name.startsWith(QLatin1String("ERROR."))));
       if (!deferred) {
         normalised.clear();
         try {
@@ -174,7 +174,8 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
         }
         FileFiling::SetFileModified(source, remembered);
       }
-      if (kind.is835) hand835ToIndex(source, name, kind.element, kind.component, kind.terminator);
+      if (kind.is835)
+        hand835ToIndex(source, name, kind.element, kind.component, kind.terminator, deferred ? &normalised : nullptr);
       if (kind.is270) setAsideEligibility(source, name, false);
       if (kind.is271) setAsideEligibility(source, name, true);
     }
@@ -207,19 +208,37 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   fileReport(source, row, deferred ? &normalised : nullptr);
 }
 
-void TfrmPostTransmit::hand835ToIndex(const QString& source, const QString& name, char e, char c, char t) {
+bool TfrmPostTransmit::canDefer835(const QString& source, const QString& name) const {
+  // A source that already is one of its copies is rewritten where it lies.
+  const QString index = Folders::withSlash(receiverSettings().EDIReportsDirectory) + QStringLiteral("835/");
+  if (FileFiling::samePath(source, QDir(index).filePath(name))) return false;
+  return EraExportDir.isEmpty() || !FileFiling::samePath(source, QDir(EraExportDir).filePath(name));
+}
+
+void TfrmPostTransmit::hand835ToIndex(const QString& source, const QString& name, char e, char c, char t,
+                                      const QByteArray* normalised) {
   const ReceiverSettings& rs = receiverSettings();
   if (!EraExportDir.isEmpty()) {
     try {
-      FileFiling::CopyInto(source, EraExportDir, name);
+      if (normalised) {
+        FileFiling::StagedCopy copy(source, *normalised, EraExportDir, name);
+        copy.place();
+        copy.finish();
+      } else {
+        FileFiling::CopyInto(source, EraExportDir, name);
+      }
     } catch (const FileFiling::FileFilingError&) {
       // The export copy is a convenience for other software; the 835 itself
       // still goes to the index.
     }
   }
   if (!win().frm835View) throw IntakeError(QStringLiteral("The 835 index is not available."));
-  win().frm835View->AddFile(QFileInfo(source).dir().filePath(name), Folders::withSlash(rs.EDIReportsDirectory) + "835/", e,
-                            c, t);
+  const QString file = QFileInfo(source).dir().filePath(name);
+  const QString index = Folders::withSlash(rs.EDIReportsDirectory) + "835/";
+  if (normalised)
+    win().frm835View->AddFile(file, index, e, c, t, *normalised);
+  else
+    win().frm835View->AddFile(file, index, e, c, t);
 }
 
 void TfrmPostTransmit::setAsideEligibility(const QString& source, const QString& name, bool createFolder) {

@@ -80,7 +80,12 @@ class TfrmPostTransmit : public QDialog {
  private:
   QString eraExportFromSetup() const;
   ReportIndex& intakeIndex();
-  void hand835ToIndex(const QString& source, const QString& name, char e, char c, char t);
+  // normalised: the 835's normalised bytes, filed in place of the source's
+  // own; null when the source has been rewritten already.
+  // Whether an 835's normalised bytes can go straight into its copies.
+  bool canDefer835(const QString& source, const QString& name) const;
+  void hand835ToIndex(const QString& source, const QString& name, char e, char c, char t,
+                      const QByteArray* normalised);
   void setAsideEligibility(const QString& source, const QString& name, bool createFolder);
   // normalised: the interchange's normalised bytes, filed in place of the
   // source's own; null for a file filed as it is.

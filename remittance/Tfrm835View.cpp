@@ -1,6 +1,7 @@
 #include "remittance/Tfrm835View.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -88,6 +89,16 @@ void Tfrm835View::FormCreate() {
 
 void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char ElementSeparator,
                           char /*ComponentSeparator*/, char SegmentTerminator) {
+  addFile(FileName, Folder, ElementSeparator, SegmentTerminator, nullptr);
+}
+
+void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char ElementSeparator,
+                          char /*ComponentSeparator*/, char SegmentTerminator, const QByteArray& normalised) {
+  addFile(FileName, Folder, ElementSeparator, SegmentTerminator, &normalised);
+}
+
+void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char ElementSeparator,
+                          char SegmentTerminator, const QByteArray* normalised) {
   conn835.reset();
   const QString name = QFileInfo(FileName).fileName();
   const QString source = FileFiling::FindFileNoCase(FileName);
@@ -111,7 +122,7 @@ void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char E
 
     QStringList lines;
     try {
-      lines = FileFiling::SplitLines(FileFiling::ReadFileText(source));
+      lines = FileFiling::SplitLines(normalised ? QString::fromLatin1(*normalised) : FileFiling::ReadFileText(source));
     } catch (const FileFiling::FileFilingError& e) {
       throw EobIndexError(e.message());
     }
@@ -140,7 +151,14 @@ void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char E
     unit.commit();
 
     try {
-      FileFiling::MoveInto(source, conn835Folder, name);
+      if (normalised && !FileFiling::samePath(source, QDir(conn835Folder).filePath(name))) {
+        FileFiling::StagedCopy copy(source, *normalised, conn835Folder, name);
+        copy.place();
+        copy.finish();
+        QFile::remove(source);
+      } else {
+        FileFiling::MoveInto(source, conn835Folder, name);
+      }
     } catch (const FileFiling::FileFilingError& e) {
       throw EobIndexError(QStringLiteral("The 835 file %1 was indexed but could not be moved into %2: %3")
                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(conn835Folder), e.message()));

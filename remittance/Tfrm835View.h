@@ -32,6 +32,11 @@ class Tfrm835View : public QDialog {
   // the file where it was and raises EobIndexError or DbError.
   void AddFile(const QString& FileName, const QString& Folder, char ElementSeparator, char ComponentSeparator,
                char SegmentTerminator);
+  // AddFile for a file the caller has normalised in memory: the lines are
+  // read from normalised, and the file is filed with those bytes in place of
+  // its own. The file must not lie in Folder already.
+  void AddFile(const QString& FileName, const QString& Folder, char ElementSeparator, char ComponentSeparator,
+               char SegmentTerminator, const QByteArray& normalised);
 
   // Hooks for the tables that come with the ERA mapping and code-table
   // features: the mapping tables PayerIDs and InsuranceCodes in
@@ -40,4 +45,8 @@ class Tfrm835View : public QDialog {
   void CreateMappingTables();
   void UpgradeMappingTables();
   void CopyERASupport();
+
+ private:
+  void addFile(const QString& FileName, const QString& Folder, char ElementSeparator, char SegmentTerminator,
+               const QByteArray* normalised);
 };
