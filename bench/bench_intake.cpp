@@ -148,6 +148,16 @@ int main(int argc, char** argv) {
   std::printf("rows in ediFiles: %d, rows in EOBS: %lld, files left in the working folder: %lld\n", rows,
               eobs->scalar(R"(SELECT COUNT(*) FROM "EOBS")").toLongLong(),
               qlonglong(QDir(rs.WorkingDirectory).entryList(QDir::Files).size()));
+  // The speed must not come from skipping work: filed interchanges stand one
+  // segment a line, in the reports folder and in "835/".
+  int unnormalised = 0;
+  for (const QString& path : {rs.EDIReportsDirectory + "ACK8.997", rs.EDIReportsDirectory + "835/ERA0.835"}) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.readAll().count('\n') < 3) {
+      std::printf("not filed one segment a line: %s\n", qPrintable(path));
+      ++unnormalised;
+    }
+  }
   destroyAllWindows();
-  return 0;
+  return unnormalised ? 1 : 0;
 }
