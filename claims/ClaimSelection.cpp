@@ -95,6 +95,22 @@ QDate QueryRow::date(const QString& column) const {
   if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
   const QString t = v.toString().trimmed();
   if (t.isEmpty()) return QDate();
+  // The common form, yyyy-MM-dd alone, read without the general parser;
+  // anything else is left to it.
+  if (t.size() == 10 && t.at(4) == u'-' && t.at(7) == u'-') {
+    int digits[8];
+    int n = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+      const char16_t c = t.at(i).unicode();
+      if (c < u'0' || c > u'9') break;
+      digits[n++] = c - u'0';
+    }
+    if (n == 8) {
+      const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+      if (year == 0) return QDate();
+      return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+    }
+  }
   return QDate::fromString(t.left(10), Qt::ISODate);
 }
 

@@ -172,7 +172,15 @@ QString FormatAdjustmentQuantity(Quantity quantity) {
 QString FormatDateValue(const QDate& date) {
   static const QDate zeroDay(1899, 12, 30);
   if (!date.isValid() || date <= zeroDay) return QString();
-  return date.toString(QStringLiteral("yyyyMMdd"));
+  // Several dates a line: the digits are written directly for four-digit
+  // years, as the general formatter would write them.
+  int y = 0, m = 0, d = 0;
+  date.getDate(&y, &m, &d);
+  if (y > 9999) return date.toString(QStringLiteral("yyyyMMdd"));
+  const char16_t text[8] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                            char16_t(u'0' + y % 10),    char16_t(u'0' + m / 10),       char16_t(u'0' + m % 10),
+                            char16_t(u'0' + d / 10),    char16_t(u'0' + d % 10)};
+  return QString(reinterpret_cast<const QChar*>(text), 8);
 }
 
 }  // namespace ANSI5010Segments
