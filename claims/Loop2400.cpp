@@ -92,7 +92,9 @@ void Tfrm837p::BuildLoop2400(const QString& claimType, int lineNumber, bool diag
 
   // Step 3.
   std::array<QString, 4> modifiers;
-  for (int i = 0; i < 4; ++i) modifiers[size_t(i)] = charge.text(QStringLiteral("Modifier %1").arg(i + 1));
+  static const std::array<QString, 4> modifierColumns = {QStringLiteral("Modifier 1"), QStringLiteral("Modifier 2"),
+                                                         QStringLiteral("Modifier 3"), QStringLiteral("Modifier 4")};
+  for (int i = 0; i < 4; ++i) modifiers[size_t(i)] = charge.text(modifierColumns[size_t(i)]);
   QString procedure = procedureCodeFor(charge, payer.text(QStringLiteral("Procedure Code Set")));
   bool timedAnesthesia = false;
   if (charge.text(QStringLiteral("Type Of Service")) == QLatin1String("7"))
