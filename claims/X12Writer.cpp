@@ -135,8 +135,23 @@ QString UpperAscii(const QString& text) {
   return out;
 }
 
+namespace {
+
+// StripX12Delimiters would return the text as it is: no delimiter in it and
+// no blank or control character at its end. Most elements are such texts.
+bool alreadyStripped(const QString& value) {
+  if (!value.isEmpty() && value.back().unicode() <= 0x20) return false;
+  for (QChar c : value) {
+    const char16_t u = c.unicode();
+    if (u == '*' || u == ':' || u == '~' || u == '\r' || u == '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 QString CleanElement(const QString& value, int maxLength, QChar mode) {
-  QString out = UpperAscii(text::StripX12Delimiters(value));
+  QString out = UpperAscii(alreadyStripped(value) ? value : text::StripX12Delimiters(value));
   const char16_t m = mode.unicode();
   if (m == 'L' || m == 'l' || m == 'R' || m == 'r') {
     if (out.size() > maxLength) out.truncate(maxLength < 0 ? 0 : maxLength);
