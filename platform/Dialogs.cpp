@@ -296,13 +296,23 @@ std::optional<QFont> pickFont(const QFont& current) {
 
 bool confirmPrint(const QString& caption) { return confirmPrint(caption, nullptr); }
 
+bool confirmPrint(const QString& caption, QPrinter& printer) {
+  if (!isScripted()) {
+    QPrintDialog dialog(&printer, parentWidget());
+    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted;
+  }
+  int copies = printer.copyCount();
+  if (!confirmPrint(caption, &copies)) return false;
+  printer.setCopyCount(qMax(1, copies));
+  return true;
+}
+
 bool confirmPrint(const QString& caption, int* copies) {
   if (!isScripted()) {
     QPrinter printer;
     if (copies) printer.setCopyCount(qMax(1, *copies));
-    QPrintDialog dialog(&printer, parentWidget());
-    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = confirmPrint(caption, printer);
     if (accepted && copies) *copies = printer.copyCount();
     return accepted;
   }

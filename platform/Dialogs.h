@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 // Every message box, question, input box and picker of the program goes
@@ -71,6 +72,9 @@ bool confirmPrint(const QString& caption);
 // starts with and, when confirmed, the count chosen. A script answers "OK",
 // "OK <copies>" or "Cancel"; the log line ends with " copies <n>".
 bool confirmPrint(const QString& caption, int* copies);
+// The same on a given printer, so the printer, copies and range the user picks
+// are the ones the report is then printed on. A script answers as above.
+bool confirmPrint(const QString& caption, QPrinter& printer);
 
 // Used by modal windows of our own (pickers over database rows): a window that
 // has no widget-free form asks the script for the answer it would return, and

@@ -278,21 +278,24 @@ bool ReportDocument::print(bool withDialog, QString* error) const {
     setError(error, QStringLiteral("The report \"%1\" has no pages.").arg(title_));
     return false;
   }
-  if (withDialog && !Dialogs::confirmPrint(title_)) {
-    setError(error, QStringLiteral("Printing was cancelled."));
-    return false;
-  }
-  if (isHeadless()) return !printHeadless(error).isEmpty();
+  // The dialog works on the printer the report then goes to, so the user's
+  // choice of printer, copies and pages holds.
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setPageLayout(paper_);
   printer.setDocName(title_);
+  if (withDialog && !Dialogs::confirmPrint(title_, printer)) {
+    setError(error, QStringLiteral("Printing was cancelled."));
+    return false;
+  }
+  if (isHeadless()) return !printHeadless(error).isEmpty();
   return paint(printer, error);
 }
 
 bool ReportDocument::preview(const ReportPreviewOptions& options) const {
   if (pages_.isEmpty()) return false;
-  if (options.printerPrompt) Dialogs::confirmPrint(title_);
+  QPrinter printer(QPrinter::HighResolution);
+  if (options.printerPrompt) Dialogs::confirmPrint(title_, printer);
   if (isHeadless()) {
     QString error;
     if (printHeadless(&error).isEmpty()) {
@@ -310,6 +313,6 @@ bool ReportDocument::preview(const ReportPreviewOptions& options) const {
     }
     return true;
   }
-  ReportPreview dialog(*this, options.parent);
+  ReportPreview dialog(*this, options.parent, &printer);
   return dialog.exec() == QDialog::Accepted;
 }

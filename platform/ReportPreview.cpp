@@ -11,8 +11,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 
-ReportPreview::ReportPreview(const ReportDocument& document, QWidget* parent)
-    : QPrintPreviewDialog(parent), document_(document) {
+// With no printer given, Qt's preview makes its own on the default printer.
+ReportPreview::ReportPreview(const ReportDocument& document, QWidget* parent, QPrinter* chosenPrinter)
+    : QPrintPreviewDialog(chosenPrinter, parent), document_(document) {
   setObjectName(QStringLiteral("ReportPreview"));
   printer()->setFullPage(true);
   connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintDocument);

@@ -11,7 +11,9 @@
 class ReportPreview : public QPrintPreviewDialog {
   Q_OBJECT
  public:
-  explicit ReportPreview(const ReportDocument& document, QWidget* parent = nullptr);
+  // printer: the one the user already chose (a printer prompt before the
+  // preview), or none for the default printer. It must outlive the preview.
+  explicit ReportPreview(const ReportDocument& document, QWidget* parent = nullptr, QPrinter* chosenPrinter = nullptr);
 
   const ReportDocument& document() const { return document_; }
   // False once a saved report replaced the one the preview was opened for.
