@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServers.h"
@@ -19,64 +20,11 @@
 
 namespace {
 
-QString tobrin() { return TestEnv::binaryDir() + "app/tobrin"; }
+using TestProgram::ProgramRun;
+using TestProgram::tobrin;
 QString appData() { return qEnvironmentVariable("XDG_DATA_HOME") + "/"; }
 QString reportFixture(const QString& name) { return TestEnv::sourceDir() + "tests/fixtures/reports/" + name; }
 
-// One run of the program: the commands it is to choose once ready, the
-// answers of its dialogs, and what it told the user.
-class ProgramRun {
- public:
-  ProgramRun(const QStringList& arguments, const QStringList& commands, const QStringList& script) {
-    static int count = 0;
-    const QString dir = TestEnv::makeDir(QStringLiteral("run%1").arg(++count));
-    log_ = dir + "dialog-log.txt";
-    QFile s(dir + "script.txt");
-    EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-    for (const QString& line : script) s.write(line.toUtf8() + '\n');
-    s.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SABLECREST_DIALOG_SCRIPT", s.fileName());
-    env.insert("SABLECREST_DIALOG_LOG", log_);
-    env.insert("SABLECREST_COMMANDS", commands.join(' '));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(tobrin(), arguments);
-    EXPECT_TRUE(process_.waitForStarted(10000));
-  }
-  ~ProgramRun() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  // Waits for the program to end by itself; its exit code, or -1.
-  int waitForExit(int timeoutMs = 60000) {
-    if (!process_.waitForFinished(timeoutMs)) return -1;
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-  }
-  QStringList log() const {
-    QFile f(log_);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  }
-  QString logText() const { return log().join('\n'); }
-  // The texts of the messages shown, without buttons and answers.
-  QStringList messages() const {
-    QStringList out;
-    for (const QString& line : log()) {
-      if (!line.startsWith("MESSAGE")) continue;
-      QString text = line.mid(line.indexOf(']') + 2);
-      out << text.left(text.lastIndexOf(" => "));
-    }
-    return out;
-  }
-
- private:
-  QProcess process_;
-  QString log_;
-};
 
 // The sample practice, its receiver logging on to the server.
 struct Sample {
@@ -154,8 +102,8 @@ TEST(SendClaimsApp, ProductionSendBuildsPrintsSendsFilesRecordsAndMarks) {
   REQUIRE_SERVER(sftp);
   Sample sample(sftp, "Production");
   ASSERT_EQ(sample.claimsWaiting(), 6);
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "Yes"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
 
   EXPECT_EQ(run.messages(), QStringList({"Do you wish to send claims now?", "No reports were downloaded."}))
       << run.logText().toStdString();
@@ -181,8 +129,8 @@ TEST(SendClaimsApp, TestModeSendsAndRecordsButMarksNothing) {
   TestServers::SftpServer sftp({"IN", "out/ACK"});
   REQUIRE_SERVER(sftp);
   Sample sample(sftp, "Test");
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "Yes"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   ASSERT_EQ(filesIn(sftp.path("IN")).size(), 1) << run.logText().toStdString();
   EXPECT_EQ(sample.batchFiles().size(), 1);
   EXPECT_EQ(sample.claimsWaiting(), 6);
@@ -192,8 +140,8 @@ TEST(SendClaimsApp, AnsweringNoDeletesTheFileAndRecordsNothing) {
   TestServers::SftpServer sftp({"IN", "out/ACK"});
   REQUIRE_SERVER(sftp);
   Sample sample(sftp, "Production");
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "No"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "No"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   EXPECT_EQ(run.messages(), QStringList({"Do you wish to send claims now?"}));
   EXPECT_EQ(printedReports().size(), 1);
   EXPECT_TRUE(filesIn(sftp.path("IN")).isEmpty());
@@ -208,8 +156,8 @@ TEST(SendClaimsApp, ATransferThatFailsIsNotSentAndMarksNothing) {
   TestServers::SftpServer sftp({"out/ACK"});
   REQUIRE_SERVER(sftp);
   Sample sample(sftp, "Production");
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "Yes"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   const QStringList texts = run.messages();
   ASSERT_FALSE(texts.isEmpty());
   EXPECT_EQ(texts.first(), "Do you wish to send claims now?");
@@ -224,8 +172,8 @@ TEST(SendClaimsApp, AnUnknownPartnerWordIsNotSent) {
   TestServers::SftpServer sftp({"IN"});
   REQUIRE_SERVER(sftp);
   Sample sample(sftp, "Production", "NOSUCH");
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "Yes"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   EXPECT_EQ(run.messages(), QStringList({"Do you wish to send claims now?", "The file was not sent."}));
   EXPECT_TRUE(filesIn(sftp.path("IN")).isEmpty());
   EXPECT_TRUE(filesIn(sample.working()).isEmpty());
@@ -246,8 +194,8 @@ TEST(SendClaimsApp, ManualUploadCopiesToTheExportFolderAndMarksWithoutATransfer)
   user.writeString("frmSetup", "edt837Export", exportFolder);
   ASSERT_TRUE(user.save());
 
-  ProgramRun run(sample.arguments(), kSend, {"Send Claims", "Yes"});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   EXPECT_EQ(run.messages(), QStringList({"Do you wish to send claims now?"})) << run.logText().toStdString();
   EXPECT_TRUE(filesIn(sftp.path("IN")).isEmpty()) << "nothing is transferred";
   const QStringList exported = filesIn(exportFolder);
@@ -263,8 +211,8 @@ TEST(SendClaimsApp, DownloadReportsFetchesTheWaitingFilesIntoTheInbox) {
   ASSERT_TRUE(QFile::copy(reportFixture("ACK0001.997"), sftp.path("out/ACK/ACK0001.997")));
   ASSERT_TRUE(QFile::copy(reportFixture("ACK0002.999"), sftp.path("out/RPT/ACK0002.999")));
   Sample sample(sftp, "Test");
-  ProgramRun run(sample.arguments(), {"DownloadReports1"}, {});
-  ASSERT_EQ(run.waitForExit(), 0) << run.logText().toStdString();
+  ProgramRun run(sample.arguments(), {}, {"DownloadReports1"});
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
   EXPECT_EQ(run.messages(), QStringList({"2 Reports downloaded."})) << run.logText().toStdString();
   EXPECT_TRUE(filesIn(sftp.path("out/ACK")).isEmpty());
   EXPECT_TRUE(filesIn(sftp.path("out/RPT")).isEmpty());

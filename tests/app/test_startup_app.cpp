@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "platform/RegistryStore.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
 #include "tools/SamplePractice.h"
@@ -24,67 +25,19 @@ const QString kAllCommands = QStringLiteral(
     "OnlineHelp1 Clearinghouse1 AboutSablecrest1 ExitProgram lblVersion lblUser tbSendClaims tbPrimaryEOB tbDownload "
     "tbViewClaimResponses tbViewERA835 tbProgramSetup tbClaimsSetup tbERA835Setup tbConnectionSetup tbUpdates tbExit");
 
-QString tobrin() { return TestEnv::binaryDir() + "app/tobrin"; }
+using TestProgram::tobrin;
 
-// One run of the program with its own dialog script and log.
-class ProgramRun {
+// The start-up runs add the main window's states to what a run can tell.
+class ProgramRun : public TestProgram::ProgramRun {
  public:
-  ProgramRun(const QStringList& arguments, const QStringList& script = {}, const QString& program = tobrin()) {
-    static int count = 0;
-    const QString dir = TestEnv::makeDir(QStringLiteral("run%1").arg(++count));
-    log_ = dir + "dialog-log.txt";
-    QFile s(dir + "script.txt");
-    EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-    for (const QString& line : script) s.write(line.toUtf8() + '\n');
-    s.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SABLECREST_DIALOG_SCRIPT", s.fileName());
-    env.insert("SABLECREST_DIALOG_LOG", log_);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(program, arguments);
-    EXPECT_TRUE(process_.waitForStarted(10000)) << program.toStdString();
-  }
-  ~ProgramRun() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
+  ProgramRun(const QStringList& arguments, const QStringList& script = {}, const QString& program = tobrin())
+      : TestProgram::ProgramRun(arguments, script, {}, program) {}
 
-  QStringList log() const {
-    QFile f(log_);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  }
-  QString logText() const { return log().join('\n'); }
-  bool running() const { return process_.state() != QProcess::NotRunning; }
-
-  // Waits until the log holds a line starting with prefix (true), or the
-  // program has ended or the time is up (false).
-  bool waitForLine(const QString& prefix, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-      for (const QString& line : log())
-        if (line.startsWith(prefix)) return true;
-      if (!running()) return false;
-      process_.waitForFinished(50);
-    }
-    return false;
-  }
   // The lines of the dialogs the user saw and the main window's states.
   QStringList messagesAndStates() const {
     QStringList out;
     for (const QString& line : log())
       if (line.startsWith("MESSAGE") || line.startsWith("MAINWINDOW")) out << line;
-    return out;
-  }
-  QStringList linesStartingWith(const QString& prefix) const {
-    QStringList out;
-    for (const QString& line : log())
-      if (line.startsWith(prefix)) out << line;
     return out;
   }
   // Reached the ready state with every command, the initializing state
@@ -93,17 +46,6 @@ class ProgramRun {
     EXPECT_EQ(linesStartingWith("MAINWINDOW"), QStringList({kInitializing + kInitialCommands, kReady + kAllCommands}));
     EXPECT_TRUE(linesStartingWith("MESSAGE").isEmpty()) << logText().toStdString();
   }
-  // Waits for the program to end by itself; its exit code, or -1.
-  int waitForExit(int timeoutMs = 20000) {
-    if (!process_.waitForFinished(timeoutMs)) return -1;
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-  }
-  // Lets the start-up timer tick more than once more.
-  void idle(int ms = 1600) { process_.waitForFinished(ms); }
-
- private:
-  QProcess process_;
-  QString log_;
 };
 
 QString appData() { return qEnvironmentVariable("XDG_DATA_HOME") + "/"; }
