@@ -309,7 +309,7 @@ QVariantMap TfrmRemitCLA::ClearSQLParam() {
 
 // Loading.
 
-bool TfrmRemitCLA::LoadDetail(qint64 claimNumber, const QString& chartNumber) {
+bool TfrmRemitCLA::OpenDetail(qint64 claimNumber, const QString& chartNumber) {
   PageControl1->setCurrentIndex(0);
   ClearDetail();
   StatusDetail(true);
@@ -522,7 +522,7 @@ void TfrmRemitCLA::reject() {
 
 void TfrmRemitCLA::ShowDetail(qint64 claimNumber, const QString& chartNumber) {
   try {
-    if (!LoadDetail(claimNumber, chartNumber)) return;
+    if (!OpenDetail(claimNumber, chartNumber)) return;
     runModal();
   } catch (const DbError& e) {
     Dialogs::showMessage(e.message());

@@ -81,7 +81,7 @@ class TfrmRemitCLA : public QDialog {
   void ShowDetail(qint64 claimNumber, const QString& chartNumber);
   // ShowDetail without showing: false (after its message) when the claim
   // number is below 1.
-  bool LoadDetail(qint64 claimNumber, const QString& chartNumber);
+  bool OpenDetail(qint64 claimNumber, const QString& chartNumber);
   // The claim has a first MWERC row with both "Adjudication Date" and "Payer
   // Amount Paid" set: it meets the minimum for a secondary claim.
   bool CheckMinimum(qint64 claimNumber, const QString& chartNumber);

@@ -651,7 +651,7 @@ void TfrmRemitTRN::btnSaveClick() { saveClaimLevel(false); }
 
 // Opening and closing.
 
-bool TfrmRemitTRN::LoadDetailFor(qint64 claimNumber, const QString& chartNumber) {
+bool TfrmRemitTRN::OpenDetail(qint64 claimNumber, const QString& chartNumber) {
   claim_ = claimNumber;
   chart_ = chartNumber;
   editEntry_ = QVariant();
@@ -720,7 +720,7 @@ void TfrmRemitTRN::reject() {
 
 void TfrmRemitTRN::ShowDetail(qint64 claimNumber, const QString& chartNumber) {
   try {
-    if (LoadDetailFor(claimNumber, chartNumber)) runModal();
+    if (OpenDetail(claimNumber, chartNumber)) runModal();
   } catch (const DbError& e) {
     Dialogs::showMessage(e.message());
   }

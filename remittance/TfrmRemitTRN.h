@@ -64,8 +64,8 @@ class TfrmRemitTRN : public QDialog {
   void ShowDetail(qint64 claimNumber, const QString& chartNumber);
   // ShowDetail without showing: false (after its message) for a claim number
   // below 1 or a claim without charges.
-  bool LoadDetailFor(qint64 claimNumber, const QString& chartNumber);
-  // Releases what LoadDetailFor opened.
+  bool OpenDetail(qint64 claimNumber, const QString& chartNumber);
+  // Releases what OpenDetail opened.
   void CloseDetail();
 
   // The current charge's unexplained balance, rounded to cents.

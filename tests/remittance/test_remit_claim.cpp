@@ -15,7 +15,7 @@ using TestDialogs::script;
 
 TEST(RemitClaim, InvalidClaimIsRefused) {
   RemitPractice p;
-  EXPECT_FALSE(p.claimLevel->LoadDetail(0, "CH01"));
+  EXPECT_FALSE(p.claimLevel->OpenDetail(0, "CH01"));
   p.claimLevel->ShowDetail(-3, "CH01");
   EXPECT_EQ(p.newMessages(), QStringList({"MESSAGE [OK] The claim selected was invalid. => OK",
                                           "MESSAGE [OK] The claim selected was invalid. => OK"}));
@@ -33,7 +33,7 @@ TEST(RemitClaim, PaymentFiguresReplaceTheStoredOnesOnScreen) {
                     {"Payer Amount Paid", "10.00"}, {"Patient Amount Paid", "0.5"}, {"Tax", "-12.5"},
                     {"HCPCS Payable", "0"}});
   TfrmRemitCLA& w = *p.claimLevel;
-  ASSERT_TRUE(w.LoadDetail(paid, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(paid, "CH01"));
   EXPECT_EQ(w.edtPayerAmtPaid->text(), "80");
   EXPECT_EQ(w.edtAdjDate->date(), QDate(2025, 1, 20));
   EXPECT_EQ(w.edtPatientAmtPaid->text(), ".5");
@@ -54,7 +54,7 @@ TEST(RemitClaim, PaymentFiguresReplaceTheStoredOnesOnScreen) {
   // Without primary payments: "0" and today.
   const qint64 unpaid = p.claim("CH02");
   p.charge(unpaid, "40.00", {}, "CH02");
-  ASSERT_TRUE(w.LoadDetail(unpaid, "CH02"));
+  ASSERT_TRUE(w.OpenDetail(unpaid, "CH02"));
   EXPECT_EQ(w.edtPayerAmtPaid->text(), "0");
   EXPECT_EQ(w.edtAdjDate->date(), QDate(2025, 2, 3));
   EXPECT_EQ(w.edtTax->text(), "");
@@ -77,7 +77,7 @@ TEST(RemitClaim, AmountBoxesStoreValidAmountsAndEmptyTheOthers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.typed) + " on " + chart.toStdString());
       TfrmRemitCLA& w = *p.claimLevel;
-      ASSERT_TRUE(w.LoadDetail(claim, chart));
+      ASSERT_TRUE(w.OpenDetail(claim, chart));
       w.edtTax->setText(c.typed);
       w.edtDiscount->setText(c.typed);
       ASSERT_TRUE(w.btnSaveClick());
@@ -102,7 +102,7 @@ TEST(RemitClaim, GroupsAreStoredOnlyWithTheirGroupCode) {
                        {"3 Reason Code 1", "3"},  {"Coverage Amount", "80.00"}};
   p.f.add("MWERC", stored);
   TfrmRemitCLA& w = *p.claimLevel;
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   EXPECT_EQ(w.cbGroupCode[0]->currentText(), "CO");
   EXPECT_EQ(w.edtReason[0][0]->text(), "45");
   EXPECT_EQ(w.edtAmount[0][0]->text(), "20");
@@ -127,7 +127,7 @@ TEST(RemitClaim, GroupsAreStoredOnlyWithTheirGroupCode) {
   EXPECT_EQ(RemitPractice::amount(row["Coverage Amount"]), "80.00");
 
   // Group 2 with a code: each reason with its amount, units only when given.
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.cbGroupCode[1]->setCurrentText("PR");
   w.edtReason[1][0]->setText("1");
   w.edtAmount[1][0]->setText("12.5");
@@ -169,7 +169,7 @@ TEST(RemitClaim, ASaveThatCannotBeStoredNamesTheBoxAndKeepsTheEntry) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);
       TfrmRemitCLA& w = *p.claimLevel;
-      ASSERT_TRUE(w.LoadDetail(claim, chart));
+      ASSERT_TRUE(w.OpenDetail(claim, chart));
       w.edtTax->setText("99");
       w.cbGroupCode[c.group]->setCurrentText("CO");
       w.edtReason[c.group][c.row]->setText("96");
@@ -201,7 +201,7 @@ TEST(RemitClaim, RemarkBoxesAreUpperCaseAndLookUpTheirCode) {
   const qint64 claim = p.claim();
   TfrmRemitCLA& w = *p.claimLevel;
   // Without the remark table nothing moves.
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.edtRemark[0]->setText("ma01");
   EXPECT_EQ(w.edtRemark[0]->text(), "MA01");
   EXPECT_EQ(w.CurrentRemarkCode(), "");
@@ -211,7 +211,7 @@ TEST(RemitClaim, RemarkBoxesAreUpperCaseAndLookUpTheirCode) {
                                           {"MA01", "Alert: If you do not agree with what we approved..."},
                                           {"MA130", "Your claim contains incomplete and/or invalid information."}};
   });
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   EXPECT_EQ(w.CurrentRemarkCode(), "M15");
   w.edtRemark[1]->setText("ma01");
   EXPECT_EQ(w.edtRemark[1]->text(), "MA01");
@@ -236,7 +236,7 @@ TEST(RemitClaim, TwoRowsLoadNothingAndASaveUpdatesBoth) {
   p.f.add("MWERC", {{"Chart Number", "CH01"}, {"Claim Number", claim}, {"Tax", "2.00"}});
   TfrmRemitCLA& w = *p.claimLevel;
   EXPECT_TRUE(w.CheckMinimum(claim, "CH01"));
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   EXPECT_EQ(w.LoadedRowCount(), 2);
   EXPECT_EQ(w.edtTax->text(), "");
   EXPECT_EQ(w.edtPayerAmtPaid->text(), "0");
@@ -265,7 +265,7 @@ TEST(RemitClaim, DeleteAsksThenRemovesEveryRowOfTheClaim) {
   p.f.add("MWERC", {{"Chart Number", "CH02"}, {"Claim Number", other}});
   TfrmRemitCLA& w = *p.claimLevel;
   script({"No", "Yes"});
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.btnDeleteClick();
   EXPECT_EQ(p.mwerc(claim).size(), 2);
   w.btnDeleteClick();
@@ -299,7 +299,7 @@ TEST(RemitClaim, ADatabaseErrorWritesNothingAndKeepsTheWindowOpen) {
   RemitPractice p;
   const qint64 claim = p.claim();
   TfrmRemitCLA& w = *p.claimLevel;
-  ASSERT_TRUE(w.LoadDetail(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.edtTax->setText("4");
   // Another program holds the practice database's write lock.
   auto other = Database::openPractice(p.f.dataPath());

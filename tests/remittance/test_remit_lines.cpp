@@ -45,7 +45,7 @@ TEST(RemitLines, RefusesAnInvalidClaimAndOneWithoutCharges) {
   RemitPractice p;
   const qint64 empty = p.claim();
   p.f.add("MWTRN", {{"Chart Number", "CH01"}, {"Claim Number", empty}, {"Transaction Type", "I"}, {"Amount", "-5"}});
-  EXPECT_FALSE(p.lines->LoadDetailFor(0, "CH01"));
+  EXPECT_FALSE(p.lines->OpenDetail(0, "CH01"));
   p.lines->ShowDetail(empty, "CH01");
   EXPECT_EQ(p.newMessages(), QStringList({"MESSAGE [OK] The claim selected was invalid. => OK",
                                           "MESSAGE [OK] This claim does not have transactions. => OK"}));
@@ -55,7 +55,7 @@ TEST(RemitLines, BestGuessExplainsThePaidChargeAndSavesTheClaimLevel) {
   RemitPractice p;
   const PaidClaim c(p);
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(c.claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(c.claim, "CH01"));
   EXPECT_EQ(w.lblBalance->text(), "Unexplained Balance: 20.00");
   EXPECT_EQ(w.edtPayerAmtPaid->text(), "80");
   EXPECT_EQ(w.edtAdjDate->date(), QDate(2025, 1, 20));
@@ -104,7 +104,7 @@ TEST(RemitLines, BestGuessLeavesChargesThatAreRecordedOrUnpaid) {
   p.pay(last, "-70.00", "2025-01-20");
   p.pay(last, "-10.00", "2025-01-20", "P");
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.tbAutoClick();
   EXPECT_EQ(p.mwert(recorded).size(), 1);
   EXPECT_TRUE(p.mwert(unpaid).isEmpty());
@@ -137,7 +137,7 @@ TEST(RemitLines, TheDialogNormalisesWhatWasTypedBeforeItIsStored) {
   const qint64 claim = p.claim();
   const qint64 entry = p.charge(claim, "1000.00");
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
     newGroup(p, "CO", {{"45", c.amount, c.units}});
@@ -154,7 +154,7 @@ TEST(RemitLines, ANewGroupNeedsAGroupAndAFirstReason) {
   const qint64 claim = p.claim();
   const qint64 entry = p.charge(claim);
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   newGroup(p, "CO", {{"", "5"}, {"45", "10"}});
   w.SaveCAS();
   newGroup(p, "", {{"45", "10"}});
@@ -178,7 +178,7 @@ TEST(RemitLines, NewEditAndDeleteThroughTheDialog) {
   const qint64 claim = p.claim();
   const qint64 entry = p.charge(claim);
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   // Cancelled or saved empty: nothing; the dialog comes up as a CO group.
   script({"Cancel", "Save"});
   w.tbNewClick();
@@ -231,7 +231,7 @@ TEST(RemitLines, ASavedGroupThatBalancesTheChargeMovesToTheNext) {
   p.charge(claim, "50.00");
   p.charge(claim, "40.00");
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   newGroup(p, "CO", {{"45", "20"}});
   w.SaveCAS();
   EXPECT_EQ(w.CurrentCharge(), 0);
@@ -255,7 +255,7 @@ TEST(RemitLines, StandardGroupsAndTheirRefusals) {
   p.pay(deductible, "-60.00", "2025-01-20");
   p.pay(deductible, "0.00", "2025-01-20", "P");
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   // A type "E" charge: no new group, but its allowed-amount group.
   w.tbNewClick();
   script({"Save"});
@@ -292,7 +292,7 @@ TEST(RemitLines, StandardGroupsAndTheirRefusals) {
 
   // An allowed amount not below the amount billed adds nothing.
   const qint64 allowedAll = p.charge(claim, "50.00", {{"Allowed Amount", "50.00"}});
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.GotoCharge(3);
   w.tbAllowedClick();
   EXPECT_TRUE(p.mwert(allowedAll).isEmpty());
@@ -306,7 +306,7 @@ TEST(RemitLines, AStoredGroupCodeThatIsNoneOfTheFiveSaysSo) {
   p.f.add("MWERT", {{"Entry Number", entry}, {"Chart Number", "CH01"}, {"Claim Number", claim},
                     {"Group Code", "ZZ"}, {"Reason Code 1", "45"}, {"Amount 1", "5.00"}});
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   EXPECT_EQ(p.newMessages(), QStringList({"MESSAGE [OK] Invalid Group Code => OK"}));
   EXPECT_EQ(p.dialog->GroupCode(), "");
   EXPECT_EQ(p.dialog->edtReasonCode[0]->text(), "45");
@@ -326,7 +326,7 @@ TEST(RemitLines, ClosingAsksOnlyWhileTheClaimDoesNotBalance) {
                       {"Group Code", "CO"}, {"Reason Code 1", "45"}, {"Amount 1", amount}});
   };
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   // Nothing recorded.
   EXPECT_TRUE(w.CloseQuery());
   // Off by 5.00 and by -5.00: the claim adds up.
@@ -341,7 +341,7 @@ TEST(RemitLines, ClosingAsksOnlyWhileTheClaimDoesNotBalance) {
   const qint64 charge = p.charge(open, "100.00", {}, "CH02");
   p.f.add("MWERT", {{"Entry Number", charge}, {"Chart Number", "CH02"}, {"Claim Number", open},
                     {"Group Code", "CO"}, {"Reason Code 1", "45"}, {"Amount 1", "95.00"}});
-  ASSERT_TRUE(w.LoadDetailFor(open, "CH02"));
+  ASSERT_TRUE(w.OpenDetail(open, "CH02"));
   EXPECT_FALSE(w.CheckBalance());
   EXPECT_TRUE(w.CheckBalance(claim));
   script({"No", "No", "Yes"});
@@ -362,7 +362,7 @@ TEST(RemitLines, TheAllowedAmountIsEditedOverItsCell) {
   const qint64 claim = p.claim();
   const qint64 entry = p.charge(claim, "100.00", {{"Allowed Amount", "80.00"}});
   TfrmRemitTRN& w = *p.lines;
-  ASSERT_TRUE(w.LoadDetailFor(claim, "CH01"));
+  ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   w.BeginAllowedEdit();
   ASSERT_TRUE(w.AllowedEditActive());
   EXPECT_EQ(w.edtAllowed->text(), "80.00");
