@@ -19,7 +19,9 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "remittance/CodeTables.h"
 #include "remittance/EntryWidgets.h"
+#include "shell/ReceiverSettings.h"
 #include "shell/PrimaryPayments.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/WindowRegistry.h"
@@ -373,10 +375,10 @@ bool TfrmRemitCLA::CheckMinimum(qint64 claimNumber, const QString& chartNumber) 
 
 void TfrmRemitCLA::openRemarks() {
   QList<QVariantMap> rows;
-  remarksOpen_ = bool(remarkSource_);
-  if (remarksOpen_)
-    for (const auto& [code, description] : remarkSource_())
-      rows << QVariantMap{{QStringLiteral("Code"), code}, {QStringLiteral("DESCRIPTION"), description}};
+  CodeTables::Lookup codes(receiverSettings().SharedProductDirectory);
+  for (const auto& [code, description] : codes.allRemarks())
+    rows << QVariantMap{{QStringLiteral("Code"), code}, {QStringLiteral("DESCRIPTION"), description}};
+  remarksOpen_ = true;
   remarks_->setRows(rows);
   mmoMOA->clear();
   if (!rows.isEmpty()) grdMOA->setCurrentIndex(remarks_->index(0, 0));

@@ -4,7 +4,6 @@
 #include <QPair>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
 #include <optional>
 
 #include "platform/Money.h"
@@ -35,12 +34,6 @@ class TfrmRemitCLA : public QDialog {
   static constexpr int kGroups = 2;  // the window edits adjustment groups 1 and 2
   static constexpr int kRows = 6;
 
-  // Where the remark code table's rows (Code, DESCRIPTION, in code order)
-  // come from; without a source the table is closed and the remark lookup
-  // does nothing. app/ sets it to the ERA code tables.
-  using RemarkRows = std::function<QList<QPair<QString, QString>>()>;
-  void setRemarkSource(RemarkRows source) { remarkSource_ = std::move(source); }
-
   QTabWidget* PageControl1;  // "General", "MOA", "CAS 1", "CAS 2"
   QLabel* lblChart;
   QLabel* lblClm;
@@ -66,7 +59,7 @@ class TfrmRemitCLA : public QDialog {
 
   // "MOA".
   QLineEdit* edtRemark[5];  // edtRemark1..5, upper case
-  QTableView* grdMOA;       // the remark code table
+  QTableView* grdMOA;       // the remark code table ERAMOAREMARKS of the shared product folder
   QPlainTextEdit* mmoMOA;   // DESCRIPTION of the table's current row
 
   // "CAS 1" and "CAS 2": cb1GroupCode, edt1Reason1 .. edt2Units6.
@@ -140,7 +133,6 @@ class TfrmRemitCLA : public QDialog {
   qint64 claim_ = 0;
   QString chart_;
   QList<QVariantMap> loaded_;
-  RemarkRows remarkSource_;
   EntryRowsModel* remarks_;
   bool remarksOpen_ = false;
 };

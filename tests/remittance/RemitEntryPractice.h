@@ -35,6 +35,7 @@ class RemitPractice {
     rs.DataDirectory = f.dataFolder();
     rs.DataPath = f.dataPath();
     rs.ReceiverCode = QStringLiteral("EDI01");
+    rs.SharedProductDirectory = TestEnv::makeDir(QStringLiteral("root/Sablecrest"));
     link = std::make_unique<TfrmPracticeManagement>();
     linked = link->FinishCreation() == TfrmPracticeManagement::LinkResult::Linked;
     EXPECT_TRUE(linked) << TestDialogs::dialogLog().toStdString();

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+#include "remittance/CodeTables.h"
+#include "tests/remittance/EraTestSupport.h"
 #include "tests/remittance/RemitEntryPractice.h"
 
 using TestDialogs::script;
@@ -206,11 +208,14 @@ TEST(RemitClaim, RemarkBoxesAreUpperCaseAndLookUpTheirCode) {
   EXPECT_EQ(w.edtRemark[0]->text(), "MA01");
   EXPECT_EQ(w.CurrentRemarkCode(), "");
 
-  w.setRemarkSource([] {
-    return QList<QPair<QString, QString>>{{"M15", "Separately billed services have been bundled."},
-                                          {"MA01", "Alert: If you do not agree with what we approved..."},
-                                          {"MA130", "Your claim contains incomplete and/or invalid information."}};
-  });
+  // The remark table as the code-table download imports it.
+  const QString file = TestEnv::makeDir("download") + "ERAMOAREMARKS.adt";
+  EraTestSupport::writeCodeTable(file, "ERAMOAREMARKS", "DESCRIPTION",
+                                 {{"MA130", "Your claim contains incomplete and/or invalid information."},
+                                  {"M15", "Separately billed services have been bundled."},
+                                  {"MA01", "Alert: If you do not agree with what we approved..."}});
+  CodeTables::importFiles(*Database::openFolder(receiverSettings().SharedProductDirectory),
+                          {{*CodeTables::find(CodeTables::kRemarks), file}}, false);
   ASSERT_TRUE(w.OpenDetail(claim, "CH01"));
   EXPECT_EQ(w.CurrentRemarkCode(), "M15");
   w.edtRemark[1]->setText("ma01");
