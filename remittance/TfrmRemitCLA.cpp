@@ -329,7 +329,7 @@ bool TfrmRemitCLA::OpenDetail(qint64 claimNumber, const QString& chartNumber) {
   // Two rows for one claim are the practice's to sort out: neither is shown,
   // and a save writes both.
   if (loaded_.size() == 1) loadRow(loaded_.first());
-  openRemarks();
+  qryMOA();
   sbPayTotalClick();
   sbAdjudDateClick();
   return true;
@@ -373,7 +373,7 @@ bool TfrmRemitCLA::CheckMinimum(qint64 claimNumber, const QString& chartNumber) 
 
 // The remark code table.
 
-void TfrmRemitCLA::openRemarks() {
+void TfrmRemitCLA::qryMOA() {
   QList<QVariantMap> rows;
   CodeTables::Lookup codes(receiverSettings().SharedProductDirectory);
   for (const auto& [code, description] : codes.allRemarks())
@@ -408,6 +408,34 @@ QString TfrmRemitCLA::CurrentRemarkCode() const {
 }
 
 // Saving.
+
+void TfrmRemitCLA::updtERC(const QVariantMap& values) {
+  QStringList sets;
+  QVariantMap params;
+  int n = 0;
+  for (auto it = values.cbegin(); it != values.cend(); ++it, ++n) {
+    const QString name = QStringLiteral("f%1").arg(n);
+    sets << QStringLiteral("%1 = :%2").arg(Database::quoted(it.key()), name);
+    params.insert(name, it.value());
+  }
+  params.insert(QStringLiteral("chart"), chart_);
+  params.insert(QStringLiteral("claim"), claim_);
+  practice().exec(QStringLiteral("UPDATE \"MWERC\" SET %1 WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim")
+                      .arg(sets.join(QStringLiteral(", "))),
+                  params, kTable);
+}
+
+void TfrmRemitCLA::tblMWERC(const QVariantMap& values) {
+  QVariantMap row = values;
+  row.insert(QStringLiteral("Chart Number"), chart_);
+  row.insert(QStringLiteral("Claim Number"), claim_);
+  practice().insert(kTable, row);
+}
+
+void TfrmRemitCLA::qryDel() {
+  practice().exec(QStringLiteral("DELETE FROM \"MWERC\" WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
+                  {{"chart", chart_}, {"claim", claim_}}, kTable);
+}
 
 std::optional<QVariantMap> TfrmRemitCLA::savedValues(QString& error) {
   QVariantMap values = ClearSQLParam();
@@ -472,26 +500,10 @@ bool TfrmRemitCLA::btnSaveClick() {
     return false;
   }
   try {
-    if (!loaded_.isEmpty()) {
-      QStringList sets;
-      QVariantMap params;
-      int n = 0;
-      for (auto it = values->cbegin(); it != values->cend(); ++it, ++n) {
-        const QString name = QStringLiteral("f%1").arg(n);
-        sets << QStringLiteral("%1 = :%2").arg(Database::quoted(it.key()), name);
-        params.insert(name, it.value());
-      }
-      params.insert(QStringLiteral("chart"), chart_);
-      params.insert(QStringLiteral("claim"), claim_);
-      practice().exec(QStringLiteral("UPDATE \"MWERC\" SET %1 WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim")
-                          .arg(sets.join(QStringLiteral(", "))),
-                      params, kTable);
-    } else {
-      QVariantMap row = *values;
-      row.insert(QStringLiteral("Chart Number"), chart_);
-      row.insert(QStringLiteral("Claim Number"), claim_);
-      practice().insert(kTable, row);
-    }
+    if (!loaded_.isEmpty())
+      updtERC(*values);
+    else
+      tblMWERC(*values);
   } catch (const DbError& e) {
     StatusDetail(true);
     Dialogs::showMessage(QStringLiteral("The claim detail could not be saved: %1 Nothing was saved.").arg(e.message()));
@@ -506,8 +518,7 @@ void TfrmRemitCLA::btnDeleteClick() {
                        {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt, Dialogs::Icon::Information) !=
       Dialogs::Button::Yes)
     return;
-  practice().exec(QStringLiteral("DELETE FROM \"MWERC\" WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
-                  {{"chart", chart_}, {"claim", claim_}}, kTable);
+  qryDel();
   accept();
 }
 

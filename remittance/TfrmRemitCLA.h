@@ -124,7 +124,13 @@ class TfrmRemitCLA : public QDialog {
   QList<QWidget*> boxes() const;
   QList<QVariantMap> qryERCLA(qint64 claimNumber, const QString& chartNumber);
   void loadRow(const QVariantMap& row);
-  void openRemarks();
+  // The remark code table, opened on the code tables of the shared product folder.
+  void qryMOA();
+  // The claim's rows updated with the values (every row of the chart and
+  // claim), a new row inserted with them, the claim's rows deleted.
+  void updtERC(const QVariantMap& values);
+  void tblMWERC(const QVariantMap& values);
+  void qryDel();
   void showRemark(int row);
   // The values "&Save" writes, or the message that names what cannot be stored.
   std::optional<QVariantMap> savedValues(QString& error);

@@ -124,7 +124,7 @@ Database& TfrmRemitInfo::practice() {
   return link->practiceDb();
 }
 
-void TfrmRemitInfo::openSecondary() {
+void TfrmRemitInfo::qrySecondary() {
   QStringList columns;
   for (const QString& f : SecondaryFields()) columns << Database::quoted(f);
   const int order = cbSecondaryIndex->currentIndex() == 1 ? 1 : 0;
@@ -136,6 +136,11 @@ void TfrmRemitInfo::openSecondary() {
                                          "  AND \"EMC Receiver 2\" IS NOT NULL\n"
                                          "ORDER BY %2")
                               .arg(columns.join(QStringLiteral(", ")), QString::fromLatin1(kOrders[order])));
+}
+
+void TfrmRemitInfo::updtStat2(const QString& status, qint64 claimNumber) {
+  practice().exec(QStringLiteral("UPDATE \"MWCLA\" SET \"Claim Status 2\" = :stat WHERE \"Claim Number\" = :clm"),
+                  {{"stat", status}, {"clm", claimNumber}}, QStringLiteral("MWCLA"));
 }
 
 void TfrmRemitInfo::setColumns() {
@@ -154,7 +159,7 @@ bool TfrmRemitInfo::checkMinimum(const QTreeWidgetItem* item) {
 
 void TfrmRemitInfo::FillList() {
   ListView1->clear();
-  openSecondary();
+  qrySecondary();
   const QStringList& fields = SecondaryFields();
   for (const QVariantMap& row : rows_) {
     QStringList texts;
@@ -221,13 +226,12 @@ void TfrmRemitInfo::ChangeStatus2(const QString& status) {
   try {
     QTreeWidgetItem* item = ListView1->currentItem();
     if (item && item->isSelected()) {
-      practice().exec(QStringLiteral("UPDATE \"MWCLA\" SET \"Claim Status 2\" = :stat WHERE \"Claim Number\" = :clm"),
-                      {{"stat", status}, {"clm", ClaimOf(item)}}, QStringLiteral("MWCLA"));
+      updtStat2(status, ClaimOf(item));
       delete item;
       currentItemChanged(ListView1->currentItem());
     }
     // The other items keep their places; only the waiting claims are read again.
-    openSecondary();
+    qrySecondary();
   } catch (const DbError& e) {
     Dialogs::showMessage(e.message());
   }

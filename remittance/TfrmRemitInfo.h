@@ -67,7 +67,9 @@ class TfrmRemitInfo : public QDialog {
  private:
   Database& practice();
   // qrySecondary (re)opened in the chosen order.
-  void openSecondary();
+  void qrySecondary();
+  // "Claim Status 2" of the claim set to status.
+  void updtStat2(const QString& status, qint64 claimNumber);
   void setColumns();
   void currentItemChanged(QTreeWidgetItem* item);
   void showEntry(bool claimLevel);

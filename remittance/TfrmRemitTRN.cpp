@@ -269,8 +269,79 @@ int TfrmRemitTRN::CurrentGroup() const {
   return row >= 0 && row < Groups().size() ? row : (Groups().isEmpty() ? -1 : 0);
 }
 
-void TfrmRemitTRN::readCharges(const QVariant& stayOnEntry) {
-  charges_->setRows(practice().rows(QString::fromLatin1(kChargesSql), {{"claim", claim_}}));
+QList<QVariantMap> TfrmRemitTRN::qryERTRN(qint64 claimNumber) {
+  return practice().rows(QString::fromLatin1(kChargesSql), {{"claim", claimNumber}});
+}
+
+QList<QVariantMap> TfrmRemitTRN::qryMWERT(qint64 entry) {
+  return practice().rows(QStringLiteral("SELECT * FROM \"MWERT\" WHERE \"Entry Number\" = :entry ORDER BY \"Unique ID\""),
+                         {{"entry", entry}});
+}
+
+QList<QVariantMap> TfrmRemitTRN::qryPayAdj(qint64 entry) {
+  return practice().rows(
+      QStringLiteral("SELECT t.\"Date From\", t.\"Procedure Code\", t.\"Description\", t.\"Amount\",\n"
+                     "       p.\"Payment Amount\", t.\"Chart Number\", t.\"Case Number\", t.\"Entry Number\",\n"
+                     "       t.\"Transaction Type\"\n"
+                     "FROM \"MWPAX\" p\n"
+                     "JOIN \"MWTRN\" t ON t.\"Entry Number\" = p.\"Payment Reference\"\n"
+                     "WHERE p.\"Charge Reference\" = :entry\n"
+                     "  AND p.\"Who Paid\" = '1'\n"
+                     "  AND t.\"Transaction Type\" IN ('P', 'T', 'U', 'V')\n"
+                     "ORDER BY t.\"Entry Number\""),
+      {{"entry", entry}});
+}
+
+qint64 TfrmRemitTRN::addNewMWERT(const QVariantMap& values) { return practice().insert(QStringLiteral("MWERT"), values); }
+
+void TfrmRemitTRN::updtMWERT(qint64 uniqueId, const QVariantMap& values) {
+  QStringList sets;
+  QVariantMap params;
+  int n = 0;
+  for (auto it = values.cbegin(); it != values.cend(); ++it, ++n) {
+    sets << QStringLiteral("%1 = :f%2").arg(Database::quoted(it.key())).arg(n);
+    params.insert(QStringLiteral("f%1").arg(n), it.value());
+  }
+  params.insert(QStringLiteral("id"), uniqueId);
+  practice().exec(QStringLiteral("UPDATE \"MWERT\" SET %1 WHERE \"Unique ID\" = :id").arg(sets.join(", ")), params,
+                  QStringLiteral("MWERT"));
+}
+
+void TfrmRemitTRN::delMWERT(const QVariant& uniqueId) {
+  practice().exec(QStringLiteral("DELETE FROM \"MWERT\" WHERE \"Unique ID\" = :id"), {{"id", uniqueId}},
+                  QStringLiteral("MWERT"));
+}
+
+void TfrmRemitTRN::tblMWTRN(const QVariant& entry, Money allowed) {
+  practice().exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Allowed Amount\" = :allowed WHERE \"Entry Number\" = :entry"),
+                  {{"allowed", QVariant::fromValue(allowed.raw())}, {"entry", entry}}, QStringLiteral("MWTRN"));
+}
+
+QList<QVariantMap> TfrmRemitTRN::qryERCLA() {
+  return practice().rows(
+      QStringLiteral("SELECT * FROM \"MWERC\" WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
+      {{"chart", chart_}, {"claim", claim_}});
+}
+
+void TfrmRemitTRN::qryAddERC(const QDate& adjudicated, Money paid) {
+  practice().insert(QStringLiteral("MWERC"), {{"Chart Number", chart_},
+                                              {"Claim Number", claim_},
+                                              {"Adjudication Date", adjudicated.toString(Qt::ISODate)},
+                                              {"Payer Amount Paid", QVariant::fromValue(paid.raw())}});
+}
+
+void TfrmRemitTRN::updtERC(const QDate& adjudicated, Money paid) {
+  practice().exec(QStringLiteral("UPDATE \"MWERC\" SET \"Payer Amount Paid\" = :paid, \"Adjudication Date\" = :date "
+                                 "WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
+                  {{"paid", QVariant::fromValue(paid.raw())},
+                   {"date", adjudicated.toString(Qt::ISODate)},
+                   {"chart", chart_},
+                   {"claim", claim_}},
+                  QStringLiteral("MWERC"));
+}
+
+void TfrmRemitTRN::openCharges(const QVariant& stayOnEntry) {
+  charges_->setRows(qryERTRN(claim_));
   int row = ChargeCount() > 0 ? 0 : -1;
   if (!stayOnEntry.isNull())
     for (int i = 0; i < ChargeCount(); ++i)
@@ -294,30 +365,14 @@ void TfrmRemitTRN::GotoCharge(int row) {
 
 void TfrmRemitTRN::chargeMoved() {
   RefreshMWERT();
-  const qint64 entry = Charge().value("Entry Number").toLongLong();
-  payAdj_->setRows(practice().rows(
-      QStringLiteral("SELECT t.\"Date From\", t.\"Procedure Code\", t.\"Description\", t.\"Amount\",\n"
-                     "       p.\"Payment Amount\", t.\"Chart Number\", t.\"Case Number\", t.\"Entry Number\",\n"
-                     "       t.\"Transaction Type\"\n"
-                     "FROM \"MWPAX\" p\n"
-                     "JOIN \"MWTRN\" t ON t.\"Entry Number\" = p.\"Payment Reference\"\n"
-                     "WHERE p.\"Charge Reference\" = :entry\n"
-                     "  AND p.\"Who Paid\" = '1'\n"
-                     "  AND t.\"Transaction Type\" IN ('P', 'T', 'U', 'V')\n"
-                     "ORDER BY t.\"Entry Number\""),
-      {{"entry", entry}}));
+  payAdj_->setRows(qryPayAdj(Charge().value("Entry Number").toLongLong()));
   LoadDetail();
   ShowBalance();
 }
 
-QList<QVariantMap> TfrmRemitTRN::mwertOf(qint64 entry) {
-  return practice().rows(QStringLiteral("SELECT * FROM \"MWERT\" WHERE \"Entry Number\" = :entry ORDER BY \"Unique ID\""),
-                         {{"entry", entry}});
-}
-
 void TfrmRemitTRN::RefreshMWERT(const QVariant& uniqueId) {
   const QVariant stay = uniqueId.isNull() && CurrentGroup() >= 0 ? Groups()[CurrentGroup()].value("Unique ID") : uniqueId;
-  mwert_->setRows(current_ >= 0 ? mwertOf(Charge().value("Entry Number").toLongLong()) : QList<QVariantMap>());
+  mwert_->setRows(current_ >= 0 ? qryMWERT(Charge().value("Entry Number").toLongLong()) : QList<QVariantMap>());
   int row = Groups().isEmpty() ? -1 : 0;
   for (int i = 0; i < Groups().size(); ++i)
     if (!stay.isNull() && Groups()[i].value("Unique ID") == stay) row = i;
@@ -340,7 +395,7 @@ Money TfrmRemitTRN::balanceOf(const QVariantMap& charge) {
   const qint64 entry = charge.value("Entry Number").toLongLong();
   Money balance = moneyOf(charge.value("Amount"));
   balance += win().frmPracticeManagement->primaryPayments().qryPrimPayDetail(entry).total;
-  for (const QVariantMap& group : mwertOf(entry))
+  for (const QVariantMap& group : qryMWERT(entry))
     for (int k = 1; k <= 6; ++k) balance -= moneyOf(group.value(QStringLiteral("Amount %1").arg(k)));
   return balance.roundedToCents();
 }
@@ -354,8 +409,8 @@ void TfrmRemitTRN::ShowBalance() {
 bool TfrmRemitTRN::CheckBalance(qint64 claimNumber) {
   const qint64 claim = claimNumber == 0 ? claim_ : claimNumber;
   Money adjustments, balances;
-  for (const QVariantMap& charge : practice().rows(QString::fromLatin1(kChargesSql), {{"claim", claim}})) {
-    for (const QVariantMap& group : mwertOf(charge.value("Entry Number").toLongLong()))
+  for (const QVariantMap& charge : qryERTRN(claim)) {
+    for (const QVariantMap& group : qryMWERT(charge.value("Entry Number").toLongLong()))
       for (int k = 1; k <= 6; ++k) adjustments += moneyOf(group.value(QStringLiteral("Amount %1").arg(k)));
     balances += balanceOf(charge);
   }
@@ -410,21 +465,12 @@ void TfrmRemitTRN::SaveCAS() {
   };
   if (editing) {
     for (int k = 0; k < TfrmNewCAS::kRows; ++k) putRow(k);
-    QStringList sets;
-    QVariantMap params;
-    int n = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it, ++n) {
-      sets << QStringLiteral("%1 = :f%2").arg(Database::quoted(it.key())).arg(n);
-      params.insert(QStringLiteral("f%1").arg(n), it.value());
-    }
     stay = lblID->text().toLongLong();
-    params.insert(QStringLiteral("id"), stay);
-    practice().exec(QStringLiteral("UPDATE \"MWERT\" SET %1 WHERE \"Unique ID\" = :id").arg(sets.join(", ")), params,
-                    QStringLiteral("MWERT"));
+    updtMWERT(stay.toLongLong(), values);
   } else if (!d.GroupCode().isEmpty() && !d.edtReasonCode[0]->text().isEmpty()) {
     for (int k = 0; k < TfrmNewCAS::kRows; ++k)
       if (k == 0 || !d.edtReasonCode[k]->text().isEmpty()) putRow(k);
-    stay = practice().insert(QStringLiteral("MWERT"), values);
+    stay = addNewMWERT(values);
   }
   RefreshMWERT(stay);
   ShowBalance();
@@ -468,8 +514,7 @@ void TfrmRemitTRN::tbDeleteClick() {
                        {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt, Dialogs::Icon::Information) !=
       Dialogs::Button::Yes)
     return;
-  practice().exec(QStringLiteral("DELETE FROM \"MWERT\" WHERE \"Unique ID\" = :id"),
-                  {{"id", Groups()[row].value("Unique ID")}}, QStringLiteral("MWERT"));
+  delMWERT(Groups()[row].value("Unique ID"));
   RefreshMWERT();
   LoadDetail();
   ShowBalance();
@@ -578,7 +623,7 @@ bool TfrmRemitTRN::AllowedEditActive() const { return editEntry_.isValid(); }
 
 void TfrmRemitTRN::BeginAllowedEdit() {
   if (current_ < 0 || AllowedEditActive()) return;
-  readCharges(Charge().value("Entry Number"));
+  openCharges(Charge().value("Entry Number"));
   const int column = charges_->columnOf("Allowed Amount");
   const QRect cell = grdCharges->visualRect(charges_->index(current_, column));
   editEntry_ = Charge().value("Entry Number");
@@ -601,10 +646,9 @@ void TfrmRemitTRN::EndAllowedEdit() {
     Dialogs::showMessage(
         QStringLiteral("The allowed amount \"%1\" is not a valid amount; the charge keeps its allowed amount.").arg(text));
   } else {
-    practice().exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Allowed Amount\" = :allowed WHERE \"Entry Number\" = :entry"),
-                    {{"allowed", QVariant::fromValue(allowed->raw())}, {"entry", entry}}, QStringLiteral("MWTRN"));
+    tblMWTRN(entry, *allowed);
   }
-  readCharges(entry);
+  openCharges(entry);
   ShowBalance();
 }
 
@@ -626,25 +670,10 @@ void TfrmRemitTRN::saveClaimLevel(bool updateOnly) {
             .arg(edtPayerAmtPaid->text()));
     return;
   }
-  const QVariantMap values{{"paid", QVariant::fromValue(paid->raw())},
-                           {"date", edtAdjDate->date().toString(Qt::ISODate)},
-                           {"chart", chart_},
-                           {"claim", claim_}};
-  const int rows = practice()
-                       .scalar(QStringLiteral("SELECT COUNT(*) FROM \"MWERC\" WHERE \"Chart Number\" = :chart AND "
-                                              "\"Claim Number\" = :claim"),
-                               {{"chart", chart_}, {"claim", claim_}})
-                       .toInt();
-  if (rows > 0) {
-    practice().exec(QStringLiteral("UPDATE \"MWERC\" SET \"Payer Amount Paid\" = :paid, \"Adjudication Date\" = :date "
-                                   "WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
-                    values, QStringLiteral("MWERC"));
-  } else if (!updateOnly) {
-    practice().insert(QStringLiteral("MWERC"), {{"Chart Number", chart_},
-                                                {"Claim Number", claim_},
-                                                {"Adjudication Date", values.value("date")},
-                                                {"Payer Amount Paid", values.value("paid")}});
-  }
+  if (!qryERCLA().isEmpty())
+    updtERC(edtAdjDate->date(), *paid);
+  else if (!updateOnly)
+    qryAddERC(edtAdjDate->date(), *paid);
 }
 
 void TfrmRemitTRN::btnSaveClick() { saveClaimLevel(false); }
@@ -665,16 +694,13 @@ bool TfrmRemitTRN::OpenDetail(qint64 claimNumber, const QString& chartNumber) {
     Dialogs::showMessage(QStringLiteral("The claim selected was invalid."));
     return false;
   }
-  readCharges();
+  openCharges();
   if (ChargeCount() == 0) {
     Dialogs::showMessage(QStringLiteral("This claim does not have transactions."));
     return false;
   }
   chargeMoved();
-  const QList<QVariantMap> remittance = practice().rows(
-      QStringLiteral("SELECT \"Adjudication Date\", \"Payer Amount Paid\" FROM \"MWERC\" "
-                     "WHERE \"Chart Number\" = :chart AND \"Claim Number\" = :claim"),
-      {{"chart", chart_}, {"claim", claim_}});
+  const QList<QVariantMap> remittance = qryERCLA();
   if (remittance.isEmpty()) {
     sbAdjudDateClick();
     sbPayTotalClick();

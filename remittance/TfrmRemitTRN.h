@@ -130,13 +130,24 @@ class TfrmRemitTRN : public QDialog {
  private:
   Database& practice();
   TfrmNewCAS& dialog();
-  void readCharges(const QVariant& stayOnEntry = QVariant());
+  // The statements on the practice database.
+  QList<QVariantMap> qryERTRN(qint64 claimNumber);  // the claim's charges ("A" to "H")
+  QList<QVariantMap> qryMWERT(qint64 entry);        // a charge's groups, by "Unique ID"
+  QList<QVariantMap> qryPayAdj(qint64 entry);       // a charge's primary adjustments
+  qint64 addNewMWERT(const QVariantMap& values);    // returns the new "Unique ID"
+  void updtMWERT(qint64 uniqueId, const QVariantMap& values);
+  void delMWERT(const QVariant& uniqueId);
+  void tblMWTRN(const QVariant& entry, Money allowed);  // the charge's "Allowed Amount"
+  QList<QVariantMap> qryERCLA();                     // the claim's MWERC rows
+  void qryAddERC(const QDate& adjudicated, Money paid);
+  void updtERC(const QDate& adjudicated, Money paid);
+  // The charges read again, staying on the charge with that "Entry Number".
+  void openCharges(const QVariant& stayOnEntry = QVariant());
   void chargeMoved();
   // Empties and enables the dialog as a new group.
   void prepareNewGroup();
   // The balance of one charge row.
   Money balanceOf(const QVariantMap& charge);
-  QList<QVariantMap> mwertOf(qint64 entry);
   bool isChargeType(const QString& letters) const;
   void saveClaimLevel(bool updateOnly);
   void runModal();
