@@ -341,6 +341,7 @@ void TfrmRemitTRN::updtERC(const QDate& adjudicated, Money paid) {
 }
 
 void TfrmRemitTRN::openCharges(const QVariant& stayOnEntry) {
+  const int column = std::max(0, grdCharges->currentIndex().column());
   charges_->setRows(qryERTRN(claim_));
   int row = ChargeCount() > 0 ? 0 : -1;
   if (!stayOnEntry.isNull())
@@ -348,7 +349,7 @@ void TfrmRemitTRN::openCharges(const QVariant& stayOnEntry) {
       if (charges_->rows()[i].value("Entry Number") == stayOnEntry) row = i;
   current_ = row;
   const QScopedValueRollback<bool> guard(followingGrid_, true);
-  if (row >= 0) grdCharges->setCurrentIndex(charges_->index(row, 0));
+  if (row >= 0) grdCharges->setCurrentIndex(charges_->index(row, column));
 }
 
 void TfrmRemitTRN::GotoCharge(int row) {
