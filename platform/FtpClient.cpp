@@ -169,7 +169,17 @@ bool FtpClient::protocolAvailable(Protocol protocol) {
 
 bool FtpClient::isSafeRemoteName(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;
-  return !name.contains(u'/') && !name.contains(u'\\') && !hasLineBreakOrNul(name);
+  for (const QChar ch : name)
+    if (ch == u'/' || ch == u'\\' || ch.category() == QChar::Other_Control) return false;
+  return true;
+}
+
+bool FtpClient::isSafeRemotePath(const QString& path) {
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return false;
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    if (!isSafeRemoteName(parts[i]) && !(i == 0 && parts[i] == u"." && !path.startsWith(u'/'))) return false;
+  return true;
 }
 
 QString FtpClient::remoteFileName(const QString& remotePath) {
@@ -556,6 +566,10 @@ bool FtpClient::getFile(const QString& localFolder, const QString& remoteFile) {
     return finish(op, ErrorUnsafeName,
                   op.what + QStringLiteral(": the name \"%1\" can not be used as a local file name; the file was not fetched.")
                                 .arg(name));
+  if (!isSafeRemotePath(remoteFile))
+    return finish(op, ErrorUnsafeName,
+                  op.what + QStringLiteral(": a folder of the path is not a plain name (\"..\", \".\", a '\\' or a control "
+                                           "character); the file was not fetched."));
   if (!QFileInfo(localFolder).isDir())
     return finish(op, ErrorLocalFile, op.what + QStringLiteral(": the local folder %1 does not exist.").arg(localFolder));
   const QString folder = Folders::withSlash(localFolder);

@@ -36,7 +36,9 @@ struct FtpDirItem {
 //   renamed into place only when the transfer succeeded, so a failed or stopped
 //   download leaves nothing under the file's name.
 // - A remote file name that is not safe as a local file name (see
-//   isSafeRemoteName) is never joined into a local path; getFile refuses it.
+//   isSafeRemoteName) is never joined into a local path; getFile refuses a
+//   remote path whose file part or any folder part is not a plain name, so a
+//   name from a listing can never step out of the folder it was listed in.
 // - Remote paths or names with a line break or NUL are refused everywhere (they
 //   would split an FTP command).
 class FtpClient : public QObject {
@@ -110,9 +112,14 @@ class FtpClient : public QObject {
 
   // True when the transfer library at hand speaks the protocol.
   static bool protocolAvailable(Protocol protocol);
-  // True when name can be used as a file name in a local folder: not empty,
-  // not "." or "..", and without '/', '\\', NUL, CR or LF.
+  // True when name is a plain name, safe as a file name in a local folder and
+  // as one step of a remote path: not empty, not "." or "..", and without
+  // '/', '\\' or a control character (NUL, CR, LF, TAB, ...). Dots inside a
+  // name are fine.
   static bool isSafeRemoteName(const QString& name);
+  // True when every part of a remote path between '/' is a plain name
+  // (isSafeRemoteName); a leading "." (the login folder) is allowed.
+  static bool isSafeRemotePath(const QString& path);
   // The last component of a remote path ("/out/ACK/a.txt" -> "a.txt").
   static QString remoteFileName(const QString& remotePath);
   // Listing parsers, public for their tests.
