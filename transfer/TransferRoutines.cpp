@@ -61,15 +61,55 @@ void Run::statusTop(const QString& line) { window_.AddStatusTop(line); }
 
 void Run::message(const QString& text) { Dialogs::showMessage(text); }
 
+// A file handed to the inbox is moved into the reports folder, so it must be
+// one of this call's own files: the working folder is compared on real paths,
+// so neither ".." nor a link leads out of it.
+bool Run::liesInWorkingFolder(const QString& path) const {
+  const QString folder = QFileInfo(args_.LocalFolder).canonicalFilePath();
+  const QFileInfo file(path);
+  return !folder.isEmpty() && file.isFile() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
+}
+
 void Run::handOver(const QString& path) {
   TfrmPostTransmit* inbox = win().frmPostTransmit;
   if (!inbox) return;
+  if (!liesInWorkingFolder(path)) {
+    status(QStringLiteral("%1 is not handed to the report inbox: it does not lie in the working folder %2.")
+               .arg(printable(path), args_.LocalFolder));
+    return;
+  }
   try {
     inbox->AddFile(path, false);
   } catch (const std::exception& e) {
     // The file stays in the working folder; the inbox takes it at its next import.
     message(QString::fromUtf8(e.what()));
   }
+}
+
+QString Run::printable(const QString& name) {
+  QString shown;
+  for (const QChar ch : name) {
+    if (ch.category() != QChar::Other_Control) {
+      shown += ch;
+      continue;
+    }
+    switch (ch.unicode()) {
+      case '\r': shown += QStringLiteral("\\r"); break;
+      case '\n': shown += QStringLiteral("\\n"); break;
+      case '\t': shown += QStringLiteral("\\t"); break;
+      case 0: shown += QStringLiteral("\\0"); break;
+      default: shown += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+    }
+  }
+  return shown;
+}
+
+bool Run::admitListedName(const FtpDirItem& item) {
+  if (FtpClient::isSafeRemoteName(item.name)) return true;
+  // A listing is the server's word: a name that is no plain name would reach
+  // beyond the folder it was listed in, on the server or on this desktop.
+  status(QStringLiteral("Skipping unsafe file name ") + printable(item.name));
+  return false;
 }
 
 QString Run::join(const QString& folder, const QString& name) {
@@ -216,11 +256,12 @@ void Run::downloadSource(const Source& source) {
   // The subfolders keep the names the server listed: on a server that tells
   // letter case, only those names reach them.
   QStringList subfolders;
-  for (const FtpDirItem& item : items)
-    if (source.walk ? source.walk(item) : isFolderNotHidden(item)) subfolders << item.name;
+  for (const FtpDirItem& item : items) {
+    if (item.name == u"." || item.name == u"..") continue;
+    if ((source.walk ? source.walk(item) : isFolderNotHidden(item)) && admitListedName(item)) subfolders << item.name;
+  }
   for (const QString& name : std::as_const(subfolders)) {
     if (!connected()) return;
-    if (!FtpClient::isSafeRemoteName(name)) continue;
     fetchFolder(source, join(folder, name));
   }
 }
@@ -235,6 +276,7 @@ void Run::fetchFolder(const Source& source, const QString& folder) {
   for (const FtpDirItem& item : items) {
     if (!connected()) return;
     if (item.name == u"." || item.name == u"..") continue;
+    if (!admitListedName(item)) continue;
     if (source.filesOnly && item.isFolder()) continue;
     if (source.fetch && !source.fetch(item)) continue;
     fetchEntry(folder, item);

@@ -170,8 +170,18 @@ class Run {
   void statusTop(const QString& line);
   // A modal message.
   void message(const QString& text);
-  // Hands a file to the report inbox; an intake error is shown and the file stays.
+  // Hands a file to the report inbox; an intake error is shown and the file
+  // stays. A path outside the working folder (LocalFolder) is refused with a
+  // status line.
   void handOver(const QString& path);
+  bool liesInWorkingFolder(const QString& path) const;
+  // Whether a listed entry's name may be used in a path: a plain name
+  // (FtpClient::isSafeRemoteName). Any other is skipped before it is fetched,
+  // counted, deleted, moved or handed over, with the status line
+  // "Skipping unsafe file name <name>".
+  bool admitListedName(const FtpDirItem& item);
+  // name with control characters written as \r, \n, \t, \0 or \xNN, for the log.
+  static QString printable(const QString& name);
 
   // A remote folder's listing, read once per call and folder; nullptr when
   // it could not be read (the reason shown).
