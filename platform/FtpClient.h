@@ -75,6 +75,15 @@ class FtpClient : public QObject {
   void setPassive(bool passive) { m_passive = passive; }  // FTP and FTPS data connections
   bool passive() const { return m_passive; }
   void setCaFile(const QString& pemFile) { m_caFile = pemFile; }  // empty: the system's authorities
+  // Plain FTP only: ask the server for TLS (AUTH TLS) and use it, with its
+  // certificate verified, whenever the server offers it; only a server that
+  // refuses TLS is spoken to in plain, and then the status lines say that the
+  // password goes unencrypted. A certificate that does not verify ends the
+  // connection: there is no falling back to plain once TLS was offered.
+  void setTlsWhenOffered(bool on) { m_tlsWhenOffered = on; }
+  bool tlsWhenOffered() const { return m_tlsWhenOffered; }
+  // Whether the connection that is up runs over TLS.
+  bool tlsInUse() const { return m_tlsInUse; }
   QString caFile() const { return m_caFile; }
   void setKnownHostsFile(const QString& file) { m_knownHostsFile = file; }
   QString knownHostsFile() const;
@@ -170,6 +179,9 @@ class FtpClient : public QObject {
   QString m_login;
   QString m_password;
   bool m_passive = true;
+  bool m_tlsWhenOffered = false;
+  bool m_tlsInUse = false;
+  bool m_awaitingAuthReply = false;
   QString m_caFile;
   QString m_knownHostsFile;
   int m_idleTimeout = 0;

@@ -1,6 +1,7 @@
 #include "transfer/TransferRoutines.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <exception>
@@ -57,7 +58,10 @@ bool Run::noDownload() const {
 
 void Run::status(const QString& line) { window_.AddStatus(line); }
 
-void Run::statusTop(const QString& line) { window_.AddStatusTop(line); }
+void Run::statusTop(const QString& line) {
+  window_.AddStatusTop(line);
+  QCoreApplication::processEvents();
+}
 
 void Run::message(const QString& text) { Dialogs::showMessage(text); }
 
@@ -165,6 +169,7 @@ void Run::configure() {
   c.setPassword(args_.Password);
   c.setHostname(args_.Host);
   c.setCaFile(caFileSetting());
+  c.setTlsWhenOffered(routine_.protocol == FtpClient::Protocol::Ftp && routine_.tlsWhenOffered);
 }
 
 bool Run::connect() {
@@ -207,6 +212,7 @@ void Run::uploadStep() {
     window_.FSendSucceeded = false;
     if (upload.check.missingResetsPhase) window_.FTransferPhase = 0;
   } else {
+    if (routine_.hooks.beforePut) routine_.hooks.beforePut(*this, folder);
     const bool sent = client().putFile(args_.FileName, folder);
     window_.FSendSucceeded = sent;
     if (!sent) {
@@ -267,6 +273,8 @@ void Run::downloadSource(const Source& source) {
 }
 
 void Run::fetchFolder(const Source& source, const QString& folder) {
+  if (!source.announce.isEmpty()) statusTop(source.announce);
+  if (routine_.hooks.beforeList) routine_.hooks.beforeList(*this, folder);
   if (!client().listDir(folder)) {
     message(client().lastError());
     return;
@@ -279,6 +287,7 @@ void Run::fetchFolder(const Source& source, const QString& folder) {
     if (!admitListedName(item)) continue;
     if (source.filesOnly && item.isFolder()) continue;
     if (source.fetch && !source.fetch(item)) continue;
+    if (routine_.hooks.admit && !routine_.hooks.admit(*this, item)) continue;
     fetchEntry(folder, item);
   }
 }
@@ -288,7 +297,9 @@ void Run::fetchEntry(const QString& folder, const FtpDirItem& item) {
   if (routine_.hooks.beforeFetch) routine_.hooks.beforeFetch(*this, remote);
   // A fetch that failed left nothing under the file's name, and the server
   // keeps its copy for the next call.
-  if (!client().getFile(args_.LocalFolder, remote)) return;
+  const bool arrived = client().getFile(args_.LocalFolder, remote);
+  if (routine_.hooks.afterFetch) routine_.hooks.afterFetch(*this, remote);
+  if (!arrived) return;
   const QString local = Folders::withSlash(args_.LocalFolder) + item.name;
   const Download& download = routine_.download;
   if (download.counts) ++window_.FDownloadCount;
@@ -348,6 +359,7 @@ bool Run::execute() {
                              (download.when == DownloadWhen::ReceiveCalls && !sending());
       if (downloads && !(download.honoursNoDownload && noDownload())) downloadStep();
       client().disconnectFromServer();
+      if (routine_.hooks.atEnd) routine_.hooks.atEnd(*this);
     }
   }
   const bool result = w.FSendSucceeded;

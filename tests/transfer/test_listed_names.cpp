@@ -31,11 +31,19 @@ const QStringList kSkippedLines = {"Skipping unsafe file name ../SETTINGS.INI",
 
 // The server side of a hostile folder: the report, and the real files the
 // traversing names reach.
+QString below(const QString& folder, const QString& name) { return folder.isEmpty() ? name : folder + "/" + name; }
+
+// The server's SETTINGS.INI that "../SETTINGS.INI" in folder reaches; at the
+// root, ".." is the root itself, where such a file would be an offered one.
+QString reachedSettings(const QString& folder) {
+  const QString parent = QFileInfo("/" + folder).path().mid(1);
+  return folder.isEmpty() ? QString() : below(parent, "SETTINGS.INI");
+}
+
 void layHostileFolder(const TestServers::Server& server, const QString& folder) {
-  serve(server, folder + "/GOOD.997", "ACK0001.997");
-  const QString parent = QFileInfo("/" + folder).path();
-  ASSERT_TRUE(writeFile(server.path(parent.mid(1) + (parent == "/" ? "" : "/") + "SETTINGS.INI"), "server settings"));
-  ASSERT_TRUE(writeFile(server.path(folder + "/sub/NESTED.TXT"), "nested"));
+  serve(server, below(folder, "GOOD.997"), "ACK0001.997");
+  if (!folder.isEmpty()) ASSERT_TRUE(writeFile(server.path(reachedSettings(folder)), "server settings"));
+  ASSERT_TRUE(writeFile(server.path(below(folder, "sub/NESTED.TXT")), "nested"));
 }
 
 // A user's file beside the working folder, where "<working folder>/../SETTINGS.INI" points.
@@ -45,10 +53,9 @@ QString besideWorkingFolder() { return QDir::cleanPath(work() + "../SETTINGS.INI
 // entries were never asked for and are still there, the log names each.
 void expectOnlyTheReport(TestServers::Server& server, const QString& folder, const QString& log,
                          const QStringList& skippedLines = kSkippedLines) {
-  const QString parent = QFileInfo("/" + folder).path();
-  EXPECT_FALSE(QFile::exists(server.path(folder + "/GOOD.997")));
-  EXPECT_EQ(readFile(server.path(parent.mid(1) + (parent == "/" ? "" : "/") + "SETTINGS.INI")), "server settings");
-  EXPECT_TRUE(QFile::exists(server.path(folder + "/sub/NESTED.TXT")));
+  EXPECT_FALSE(QFile::exists(server.path(below(folder, "GOOD.997"))));
+  EXPECT_EQ(readFile(server.path(reachedSettings(folder))), "server settings");
+  EXPECT_TRUE(QFile::exists(server.path(below(folder, "sub/NESTED.TXT"))));
   const QStringList ops = server.operations();
   EXPECT_EQ(ops.filter("GOOD.997").size(), 2) << ops.join(", ").toStdString();  // fetched, then deleted
   EXPECT_EQ(ops.size(), 2) << ops.join(", ").toStdString();
@@ -158,11 +165,14 @@ TEST(ListedNames, HandOverTakesOnlyFilesOfTheWorkingFolder) {
 
 namespace {
 
+enum class Kind { Sftp, Ftp, FtpsExplicit, FtpsImplicit };
+
 // One downloading row of the routine table, with the folder a report waits
 // in on its clearinghouse's server.
 struct Row {
   const char* routine;
-  QString reportFolder;    // below the server's "/"
+  Kind kind;
+  QString reportFolder;    // below the server's "/"; empty: the root
   QStringList layout;      // the server's other folders
   bool handsOver;          // the report goes to the inbox (else it waits in the working folder)
   const char* afterFetch;  // what the server is asked after the fetch: "DELE", "RNFR" or "" (kept)
@@ -172,15 +182,40 @@ struct Row {
 
 QList<Row> downloadingRows() {
   return {
-      {"ftpNavicure", "out/ACK", {"IN"}, true, "DELE"},
-      {"ftpCareVu", "out/ACK", {"IN"}, true, "DELE", -1},
-      {"ftpWCEDI", "837P/Out", {"837I/Out"}, true, "DELE"},
-      {"ftpRealMed", "clearinghouse/ERA/OUTPUT", {}, true, "DELE", 0, "Test"},
-      {"ftpJopari", "download", {"upload"}, false, "DELE"},
-      {"ftpOfficeAlly", "OUTBOUND", {"INBOUND"}, true, "DELE"},
-      {"ftpATA", "OUTBOUND", {"INBOUND"}, false, "DELE"},
-      {"ftpMDOnline", "outbox", {"inbox"}, false, "DELE"},
+      {"ftpNavicure", Kind::Sftp, "out/ACK", {"IN"}, true, "DELE"},
+      {"ftpCareVu", Kind::Sftp, "out/ACK", {"IN"}, true, "DELE", -1},
+      {"ftpWCEDI", Kind::Sftp, "837P/Out", {"837I/Out"}, true, "DELE"},
+      {"ftpRealMed", Kind::Sftp, "clearinghouse/ERA/OUTPUT", {}, true, "DELE", 0, "Test"},
+      {"ftpJopari", Kind::Sftp, "download", {"upload"}, false, "DELE"},
+      {"ftpOfficeAlly", Kind::Sftp, "OUTBOUND", {"INBOUND"}, true, "DELE"},
+      {"ftpATA", Kind::Sftp, "OUTBOUND", {"INBOUND"}, false, "DELE"},
+      {"ftpMDOnline", Kind::Sftp, "outbox", {"inbox"}, false, "DELE"},
+      {"ftpP2P", Kind::Sftp, "OUTBOUND", {"Inbound"}, false, "DELE"},
+      {"ftpIPlexus", Kind::Sftp, "Outgoing", {"Incoming"}, true, "DELE"},
+      {"ftpPAYSPAN", Kind::Sftp, "", {}, true, "DELE"},
+      {"ftpPINSIGHT", Kind::Sftp, "responses", {"batches"}, true, ""},
+      {"ftpZirMed", Kind::Sftp, "Download", {"Upload", "Download/Archive"}, true, "RNFR"},
+      {"ftpENS", Kind::FtpsImplicit, "OUT", {"IN"}, false, "DELE"},
+      {"ftpAETNA", Kind::FtpsExplicit, "", {}, false, "DELE"},
+      {"ftpCAPARIO", Kind::Sftp, "reports", {"claims", "elg", "era"}, true, "DELE"},
+      {"ftpAVAILITY", Kind::Sftp, "ReceiveFiles", {"SendFiles"}, true, "DELE"},
+      {"ftpGEDI", Kind::Sftp, "csrreports", {"claims"}, true, "DELE"},
+      {"ftpTMHP", Kind::Ftp, "download/batch", {"dropbox"}, true, "DELE"},
   };
+}
+
+std::unique_ptr<TestServers::Server> craftedServer(const Row& row) {
+  const QStringList layout = row.reportFolder.isEmpty() ? row.layout : QStringList{row.reportFolder} + row.layout;
+  const CraftedListing crafted{"/" + row.reportFolder, kCrafted};
+  switch (row.kind) {
+    case Kind::Sftp: return std::make_unique<CraftedSftpServer>(layout, crafted);
+    case Kind::Ftp: return std::make_unique<FtpServer>(FtpServer::Mode::Plain, layout, FtpServer::Listing::Mlsd, crafted);
+    case Kind::FtpsExplicit:
+      return std::make_unique<FtpServer>(FtpServer::Mode::ExplicitTls, layout, FtpServer::Listing::Mlsd, crafted);
+    case Kind::FtpsImplicit:
+      return std::make_unique<FtpServer>(FtpServer::Mode::ImplicitTls, layout, FtpServer::Listing::Mlsd, crafted);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -195,12 +230,15 @@ TEST(ListedNames, EveryDownloadingRoutineOfTheTableSkipsCraftedNames) {
     const TransferRoutines::Routine* routine = TransferRoutines::find(row.routine);
     ASSERT_NE(routine, nullptr);
     Receiver r(routine->partner);
-    CraftedSftpServer sftp(QStringList{row.reportFolder} + row.layout, CraftedListing{"/" + row.reportFolder, kCrafted});
+    QFile::remove(qEnvironmentVariable("SABLECREST_DIALOG_LOG"));
+    std::unique_ptr<TestServers::Server> server = craftedServer(row);
+    TestServers::Server& sftp = *server;
     ASSERT_TRUE(sftp.isRunning()) << sftp.error().toStdString();
     layHostileFolder(sftp, row.reportFolder);
     ASSERT_TRUE(writeFile(besideWorkingFolder(), "user settings"));
     setSetting(routine->partner + " Port", QString::number(sftp.port()));
     setSetting(routine->partner + " Host", sftp.host());
+    setSetting("FTPS CA File", sftp.caFile());
     TransferRoutines::Args args;
     args.Login = sftp.user();
     args.Password = sftp.password();
@@ -221,12 +259,14 @@ TEST(ListedNames, EveryDownloadingRoutineOfTheTableSkipsCraftedNames) {
       EXPECT_EQ(entries(work()), QStringList{"GOOD.997"});
     }
     const QStringList ops = sftp.operations();
-    const QString report = "/" + row.reportFolder + "/GOOD.997";
-    QStringList expected = {"GET " + report};
+    const QString report = "/" + below(row.reportFolder, "GOOD.997");
+    QStringList expected = {QString(row.kind == Kind::Sftp ? "GET " : "RETR ") + report};
     if (*row.afterFetch) expected << QString(row.afterFetch) + " " + report;
     EXPECT_EQ(ops, expected) << ops.join(", ").toStdString();
-    for (const QString& line : kSkippedLines)
-      EXPECT_TRUE(r.ftp().StatusText().contains(line)) << line.toStdString();
+    QStringList skipped = kSkippedLines;
+    // A lone CR ends a line of an FTP listing (see above).
+    if (row.kind != Kind::Sftp) skipped.removeAll("Skipping unsafe file name EVIL\\rNAME.TXT");
+    for (const QString& line : skipped) EXPECT_TRUE(r.ftp().StatusText().contains(line)) << line.toStdString();
     EXPECT_EQ(readFile(besideWorkingFolder()), "user settings");
     EXPECT_TRUE(messages().isEmpty()) << dialogLog().toStdString();
   }
