@@ -182,6 +182,16 @@ Tfrm837& Claim837Builder::Options() const {
   return *win().frm837;
 }
 
+void Claim837Builder::NotAvailable(const QString& what) {
+  if (notAvailableReported_.contains(u';' + what + u';')) return;
+  notAvailableReported_ += u';' + what + u';';
+  const bool plural = what.contains(QLatin1String(" and "));
+  AddError(QStringLiteral("%1 %2 not available yet; claim %3-%4 needs %5, so this file cannot be sent.")
+               .arg(what, plural ? QStringLiteral("are") : QStringLiteral("is"), Ctx.Claim.text("Chart Number"),
+                    QString::number(Ctx.Claim.integer("Claim Number")),
+                    plural ? QStringLiteral("them") : QStringLiteral("it")));
+}
+
 QString Claim837Builder::medicareBundleCode() const { return Options().EDTCAREHCPC->text().trimmed(); }
 
 void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule,
@@ -296,6 +306,7 @@ bool Claim837Builder::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence s
   ErrorFound = false;
   ErrorsFound = false;
   ICDVersionMissing = false;
+  notAvailableReported_.clear();
 
   Ctx.ActiveReceiver = RowQuery(*connDatapath_, QStringLiteral("SELECT * FROM \"MWECR\" WHERE \"Code\" = :code"))
                            .first({{"code", rs.ReceiverCode}});

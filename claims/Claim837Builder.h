@@ -260,6 +260,9 @@ class Claim837Builder : public QObject {
                          const QString& perClaimSql);
   // The Medicare bundle code of the claim options, trimmed.
   QString medicareBundleCode() const;
+  // A loop this program does not write yet: a claim that needs it cannot be
+  // sent, so the build reports it once per file and the file is deleted.
+  void NotAvailable(const QString& what);
 
  private:
   struct Selection;
@@ -291,6 +294,7 @@ class Claim837Builder : public QObject {
   // The work row of the claim being written: written once loop 2300 has
   // given its diagnoses, before any later loop completes it.
   std::optional<WorkTables::ClaimRow> pendingClaim_;
+  QString notAvailableReported_;
 
  protected:
   // Echo lines of the professional "Include Queries".

@@ -89,7 +89,6 @@ ClaimSelection::Statement Tfrm837p::serviceLinesStatement(const ClaimSelection::
 }
 
 void Tfrm837p::prepareSelection(const ClaimSelection::StatusRule& rule, const ClaimFilters& filters) {
-  notAvailableReported_.clear();
   RegisterClaimWalk(QStringLiteral("qryClaimTotal"), rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType));
 }
 
@@ -208,28 +207,17 @@ QString Tfrm837p::GetCLM11() const {
 QString Tfrm837p::GetCLM12() const { return ClaimElementRules::GetCLM12(Ctx.Claim.text("Special Program Code")); }
 
 // ---------------------------------------------------------------------------
-// Loops not built yet: a claim that needs them cannot be sent, so the
-// build reports it and the file is deleted.
-
-void Tfrm837p::notAvailable(const QString& what) {
-  if (notAvailableReported_.contains(u';' + what + u';')) return;
-  notAvailableReported_ += u';' + what + u';';
-  const bool plural = what.contains(QLatin1String(" and "));
-  AddError(QStringLiteral("%1 %2 not available yet; claim %3-%4 needs %5, so this file cannot be sent.")
-               .arg(what, plural ? QStringLiteral("are") : QStringLiteral("is"), Ctx.Claim.text("Chart Number"),
-                    QString::number(Ctx.Claim.integer("Claim Number")),
-                    plural ? QStringLiteral("them") : QStringLiteral("it")));
-}
+// Loops not built yet
 
 namespace {
 const QString kOtherPayerLoops = QStringLiteral("The other-payer loops 2320 and 2330 of secondary and crossover claims");
 }
 
-void Tfrm837p::Build2320(const QString&) { notAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330A(const QString&) { notAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330B(const QString&) { notAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330D() { notAvailable(kOtherPayerLoops); }
+void Tfrm837p::Build2320(const QString&) { NotAvailable(kOtherPayerLoops); }
+void Tfrm837p::Build2330A(const QString&) { NotAvailable(kOtherPayerLoops); }
+void Tfrm837p::Build2330B(const QString&) { NotAvailable(kOtherPayerLoops); }
+void Tfrm837p::Build2330D() { NotAvailable(kOtherPayerLoops); }
 QString Tfrm837p::Build2430(const QString& procedureCode) {
-  notAvailable(QStringLiteral("The line adjudication loop 2430 of secondary claims"));
+  NotAvailable(QStringLiteral("The line adjudication loop 2430 of secondary claims"));
   return procedureCode;
 }

@@ -107,8 +107,6 @@ class Tfrm837p : public Claim837Builder {
   void beforeWalk() override;
 
  private:
-  void notAvailable(const QString& what);
   // Loop 2300's totals of the receiver's claims, in the claims' order.
   static QString ClaimTotalsByClaimSql(const QString& claimType);
-  QString notAvailableReported_;
 };
