@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "inbox/DownloadedFiles.h"
 #include "inbox/ReportIntake.h"
 #include "platform/Dialogs.h"
 #include "platform/FileFiling.h"
@@ -22,8 +23,6 @@
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "shell/X12FileHelpers.h"
-#include "transfer/TfrmFTPSetup.h"
-#include "transfer/TfrmFtp.h"
 
 using namespace ReportIntake;
 
@@ -323,9 +322,6 @@ void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFold
 }
 
 void TfrmPostTransmit::IsEncryptedLst(QStringList& files) {
-  if (!win().frmFtp) return;
-  QString passphrase;
-  if (win().frmFTPSetup)
-    if (const auto* edtP = win().frmFTPSetup->findChild<QLineEdit*>(QStringLiteral("edtP"))) passphrase = edtP->text();
-  win().frmFtp->DecryptFileListGPG(receiverSettings().WorkingDirectory, passphrase, true, files);
+  const ReceiverSettings& rs = receiverSettings();
+  DownloadedFiles::DecryptFileListGPG(rs.WorkingDirectory, rs.PGPPassphrase, true, files);
 }
