@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -90,6 +91,11 @@ TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   cxGrid1DBTableView1->verticalHeader()->hide();
   cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(true);
   cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
+  // File names are the longest column; the last column takes up the rest.
+  for (const auto& [column, width] : {std::pair{ReportsModel::ColDate, 100}, {ReportsModel::ColPrinted, 70},
+                                      {ReportsModel::ColProcessed, 80}, {ReportsModel::ColFileName, 320},
+                                      {ReportsModel::ColType, 60}})
+    cxGrid1DBTableView1->horizontalHeader()->resizeSection(column, width);
   cxGrid1DBTableView1->setSortingEnabled(true);
   cxGrid1DBTableView1->sortByColumn(ReportsModel::ColDate, Qt::AscendingOrder);
   cxGrid1DBTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -413,6 +419,13 @@ void TfrmPostTransmit::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
+void TfrmPostTransmit::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+  // A window closed while it was not shown (a command run without showing
+  // it) still closes its index.
+  if (event->isAccepted()) FormClose();
+}
+
 void TfrmPostTransmit::done(int result) {
   FormClose();
   QDialog::done(result);
@@ -426,13 +439,14 @@ void TfrmPostTransmit::FormShow() {
 }
 
 void TfrmPostTransmit::FormClose() {
-  if (!shown_) return;
-  shown_ = false;
-  try {
-    RegistryStore::writeBinary(QLatin1String(kGridKey), QLatin1String(kGridValue),
-                               cxGrid1DBTableView1->horizontalHeader()->saveState());
-  } catch (...) {
-    // A layout that cannot be stored costs the user only the layout.
+  if (shown_) {
+    shown_ = false;
+    try {
+      RegistryStore::writeBinary(QLatin1String(kGridKey), QLatin1String(kGridValue),
+                                 cxGrid1DBTableView1->horizontalHeader()->saveState());
+    } catch (...) {
+      // A layout that cannot be stored costs the user only the layout.
+    }
   }
   connPostTransmit.close();
   tableOpen_ = false;

@@ -1,5 +1,7 @@
 #include "inbox/ReportConverters.h"
 
+#include <stdexcept>
+
 namespace ReportConverters {
 
 namespace {
@@ -34,10 +36,8 @@ bool careVuCsv(const ReportSource& s, const QStringList& lines) {
   return first.startsWith(QLatin1String("OrigCHClaimID")) || first.startsWith(QLatin1String("\"OrigCHClaimID\",\""));
 }
 
-}  // namespace
-
-const QList<ConverterSlot>& ConverterSlots() {
-  static const QList<ConverterSlot> table = {
+QList<ConverterSlot>& slotTable() {
+  static QList<ConverterSlot> table = {
       {"ConvertEBR", ebr, ShowAsLoaded},
       {"ConvertIBR", ibr, ShowAsLoaded},
       {"ConvertDPR", dpr, ShowAsLoaded},
@@ -50,6 +50,10 @@ const QList<ConverterSlot>& ConverterSlots() {
   };
   return table;
 }
+
+}  // namespace
+
+const QList<ConverterSlot>& ConverterSlots() { return slotTable(); }
 
 const ConverterSlot* ConverterSlotNamed(const QString& name) {
   for (const ConverterSlot& slot : ConverterSlots())
@@ -69,6 +73,17 @@ ConvertedReport ConvertReport(const QStringList& lines, const ReportSource& sour
 }
 
 ConvertedReport ShowAsLoaded(const QStringList& lines, const ReportSource&) { return {lines, ReportColour::Unchanged}; }
+
+SlotOverride::SlotOverride(const QString& name, ReportConverter convert) : slot_(-1), previous_(nullptr) {
+  QList<ConverterSlot>& table = slotTable();
+  for (int i = 0; i < table.size(); ++i)
+    if (name == QLatin1String(table[i].name)) slot_ = i;
+  if (slot_ < 0) throw std::invalid_argument("no converter slot named " + name.toStdString());
+  previous_ = table[slot_].convert;
+  table[slot_].convert = convert;
+}
+
+SlotOverride::~SlotOverride() { slotTable()[slot_].convert = previous_; }
 
 }  // namespace ReportConverters
 

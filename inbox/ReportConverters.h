@@ -86,6 +86,21 @@ ConvertedReport ConvertReport(const QStringList& lines, const ReportSource& sour
 // The converter of a slot whose converter is still to come: the lines as loaded.
 ConvertedReport ShowAsLoaded(const QStringList& lines, const ReportSource& source);
 
+// Puts another converter into a named slot for as long as it lives, so that a
+// test can see which slot a report reaches and what the viewer does with a
+// colour or a failure. Throws std::invalid_argument for an unknown name.
+class SlotOverride {
+ public:
+  SlotOverride(const QString& name, ReportConverter convert);
+  ~SlotOverride();
+  SlotOverride(const SlotOverride&) = delete;
+  SlotOverride& operator=(const SlotOverride&) = delete;
+
+ private:
+  int slot_;
+  ReportConverter previous_;
+};
+
 }  // namespace ReportConverters
 
 // The amount format of the clearinghouse reports: an empty text gives "0.00";

@@ -290,6 +290,7 @@ class TfrmPostTransmit : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void done(int result) override;
 
  private:

@@ -442,9 +442,10 @@ void find(const FindOptions& options, const FindHandler& onFindNext, QWidget* pa
     return;
   }
   const QString offered = options.directionShown ? QStringLiteral("Up|Down") : QStringLiteral("Down");
+  QString current = options.text;  // the text box shows what was asked for last
   for (;;) {
     const TextAnswer a = scriptedText();
-    const QString shown = QStringLiteral("FIND %1 [%2] %3 => ").arg(options.caption, offered, options.text);
+    const QString shown = QStringLiteral("FIND %1 [%2] %3 => ").arg(options.caption, offered, current);
     if (!a.fromScript || a.cancel || a.text.isEmpty()) {
       appendLog(shown + QStringLiteral("Cancel"));
       return;
@@ -458,6 +459,7 @@ void find(const FindOptions& options, const FindHandler& onFindNext, QWidget* pa
       }
     }
     appendLog(shown + directionName(request.direction) + u'|' + request.text);
+    current = request.text;
     if (!onFindNext || !onFindNext(request)) return;
   }
 }
