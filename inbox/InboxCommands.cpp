@@ -218,7 +218,7 @@ void TfrmPostTransmit::startTextEditor() {
 
 void TfrmPostTransmit::CopytoClipboardandOpenWordpad1Click() {
   reFile->selectAll();
-  QApplication::clipboard()->setText(reFile->toPlainText());
+  QApplication::clipboard()->setText(ViewerLines().join(u'\n'));
   startTextEditor();
 }
 
@@ -231,13 +231,13 @@ void TfrmPostTransmit::CopyFiletoClipboardandOpenWordpad1Click() {
     return;
   }
   try {
-    setViewerText(FileFiling::SplitLines(FileFiling::ReadFileText(file)).join(u'\n'));
+    setViewerLines(FileFiling::SplitLines(FileFiling::ReadFileText(file)));
   } catch (const std::exception& e) {
     Dialogs::showMessage(errorText(e));
     return;
   }
   reFile->selectAll();
-  QApplication::clipboard()->setText(reFile->toPlainText());
+  QApplication::clipboard()->setText(ViewerLines().join(u'\n'));
   startTextEditor();
   doloadf();
 }
@@ -255,7 +255,7 @@ void TfrmPostTransmit::Searchotherfilesforselectedtext1Click() {
 }
 
 void TfrmPostTransmit::Decrypt1Click() {
-  if (!reFile->toPlainText().contains(QLatin1String("BEGIN PGP MESSAGE"))) {
+  if (!ViewerLines().join(u'\n').contains(QLatin1String("BEGIN PGP MESSAGE"))) {
     Dialogs::showMessage(QStringLiteral("This file does not appear to be a PGP Encrypted File"));
     return;
   }
@@ -279,7 +279,7 @@ void TfrmPostTransmit::OpeninSeparateWindow1Click() {
   TfrmOutput* output = win().frmOutput;
   if (!output) return;
   output->mmoOutput->setFont(FontDialog1);
-  output->SetText(reFile->toPlainText());
+  output->SetText(ViewerLines().join(u'\n'));
   output->ShowModal();
 }
 

@@ -71,7 +71,7 @@ bool TfrmPostTransmit::FindFileContaining(const QString& text, Dialogs::FindDire
   // a converter applies; an XML rendering is never searched.
   auto holdsText = [&] {
     const std::optional<ReportRow> row = FocusedRow();
-    return row && row->EXT != QLatin1String("XML") && reFile->toPlainText().contains(text, Qt::CaseInsensitive);
+    return row && row->EXT != QLatin1String("XML") && ViewerLines().join(u'\n').contains(text, Qt::CaseInsensitive);
   };
 
   move();

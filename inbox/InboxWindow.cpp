@@ -466,7 +466,7 @@ void TfrmPostTransmit::openTable() {
 }
 
 void TfrmPostTransmit::RefreshGrid() {
-  reFile->clear();
+  setViewerLines({});
   reFile->raise();
   if (!tableOpen_) return;
   const std::optional<ReportRow> focused = FocusedRow();
@@ -626,7 +626,12 @@ QString TfrmPostTransmit::ReportFile(const ReportRow& row) const {
   return FileFiling::FindFileNoCase(ReportFolder() + row.FileName);
 }
 
-void TfrmPostTransmit::setViewerText(const QString& text) { reFile->setPlainText(text); }
+void TfrmPostTransmit::setViewerLines(const QStringList& lines) {
+  // The lines are kept as loaded: the text control's own text is not a
+  // faithful copy of every character a received file may hold.
+  viewerLines_ = lines;
+  reFile->setPlainText(lines.join(u'\n'));
+}
 
 void TfrmPostTransmit::setViewerColour(ReportColour colour) {
   viewerColour_ = colour;
@@ -638,45 +643,64 @@ void TfrmPostTransmit::setViewerColour(ReportColour colour) {
   reFile->setPalette(palette);
 }
 
-QStringList TfrmPostTransmit::ViewerLines() const {
-  const QString text = reFile->toPlainText();
-  return text.isEmpty() ? QStringList() : text.split(u'\n');
+void TfrmPostTransmit::ShowReport(const ConvertedReport& report) {
+  setViewerLines(report.lines);
+  if (report.colour != ReportColour::Unchanged) setViewerColour(report.colour);
 }
 
-void TfrmPostTransmit::ShowReport(const ConvertedReport& report) {
-  setViewerText(report.lines.join(u'\n'));
-  if (report.colour != ReportColour::Unchanged) setViewerColour(report.colour);
+std::optional<ReportSource> TfrmPostTransmit::FocusedSource() const {
+  const std::optional<ReportRow> row = FocusedRow();
+  if (!row) return std::nullopt;
+  return ReportSource{row->FileName, row->EXT, FocusedPath(), receiverSettings().PartnerCode};
+}
+
+bool TfrmPostTransmit::applyConversion(const std::function<ConvertedReport(const QStringList&)>& convert,
+                                       const QString& path) {
+  try {
+    try {
+      ShowReport(convert(ViewerLines()));
+    } catch (const ReportConversionError& e) {
+      if (!e.partial().isEmpty()) setViewerLines(e.partial());
+      throw;
+    }
+  } catch (const std::exception&) {
+    Dialogs::showMessage(QStringLiteral("An Error Occured in viewing the file ") + path);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmPostTransmit::RunConverter(const QString& slotName) {
+  const ConverterSlot* slot = ReportConverters::ConverterSlotNamed(slotName);
+  const std::optional<ReportSource> source = FocusedSource();
+  if (!slot || !source) return false;
+  return applyConversion([&](const QStringList& lines) { return slot->convert(lines, *source); }, source->path);
 }
 
 void TfrmPostTransmit::doloadf() {
   setViewerColour(ReportColour::Unchanged);
   reFile->setLineWrapMode(QTextEdit::NoWrap);
-  const std::optional<ReportRow> row = FocusedRow();
-  if (!row) {
-    setViewerText(QString());
+  const std::optional<ReportSource> source = FocusedSource();
+  if (!source) {
+    setViewerLines({});
     return;
   }
-  const QString file = ReportFile(*row);
-  const QString path = file.isEmpty() ? ReportFolder() + row->FileName : file;
-  if (file.isEmpty()) {
-    setViewerText(QStringLiteral("File could not be found."));
-  } else if (row->EXT == QLatin1String("PDF")) {
-    setViewerText(QStringLiteral(
-        "This file is an Adobe PDF. It must be viewed with Adobe Acrobat. Click on the View Menu, then Open PDF File."));
+  if (ReportFile(*FocusedRow()).isEmpty()) {
+    setViewerLines({QStringLiteral("File could not be found.")});
+  } else if (source->ext == QLatin1String("PDF")) {
+    setViewerLines({QStringLiteral(
+        "This file is an Adobe PDF. It must be viewed with Adobe Acrobat. Click on the View Menu, then Open PDF File.")});
   } else {
+    bool loaded = false;
     try {
-      const QStringList lines = FileFiling::SplitLines(FileFiling::ReadFileText(file));
-      setViewerText(lines.join(u'\n'));
-      const ReportSource source{row->FileName, row->EXT, file, receiverSettings().PartnerCode};
-      try {
-        ShowReport(ReportConverters::ConvertReport(lines, source));
-      } catch (const ReportConversionError& e) {
-        if (!e.partial().isEmpty()) setViewerText(e.partial().join(u'\n'));
-        throw;
-      }
+      setViewerLines(FileFiling::SplitLines(FileFiling::ReadFileText(source->path)));
+      loaded = true;
     } catch (const std::exception&) {
-      Dialogs::showMessage(QStringLiteral("An Error Occured in viewing the file ") + path);
+      Dialogs::showMessage(QStringLiteral("An Error Occured in viewing the file ") + source->path);
     }
+    if (loaded)
+      applyConversion([&](const QStringList& lines) { return ReportConverters::ConvertReport(lines, *source); },
+                      source->path);
   }
-  setWindowTitle(QStringLiteral("Post Transmit... ") + row->FileName);
+  setWindowTitle(QStringLiteral("Post Transmit... ") + source->fileName);
 }

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "inbox/ReportConverters.h"
@@ -228,10 +229,20 @@ class TfrmPostTransmit : public QDialog {
   QString ReportFile(const ReportRow& row) const;
   // The focused row's file as found, or the path it would have; empty without a row.
   QString FocusedPath() const;
-  // The viewer's text, one entry a line, and the display of a converted report.
-  QStringList ViewerLines() const;
+  // The viewer's lines as they were put there (a file as loaded, a report as
+  // converted), and the display of a converted report.
+  const QStringList& ViewerLines() const { return viewerLines_; }
   void ShowReport(const ConvertedReport& report);
   ReportColour ViewerColour() const { return viewerColour_; }
+  // What the converters get for the focused row: its name, kind, file (as
+  // found, or the path it would have) and the partner; none without a row.
+  std::optional<ReportSource> FocusedSource() const;
+  // Runs the named slot's converter on the viewer's lines for the focused row,
+  // as the display does: the report replaces the lines; a failure shows
+  // "An Error Occured in viewing the file " + path and leaves the viewer with
+  // what it held (or the report as far as written). False on a failure, an
+  // unknown slot or no row.
+  bool RunConverter(const QString& slotName);
 
   // Views. Focus: Unchanged keeps the focused row (the last row when it is
   // filtered out); LastRow moves to the last row in the displayed order.
@@ -316,7 +327,10 @@ class TfrmPostTransmit : public QDialog {
   // The display switch set without a display; on, it displays the focused row.
   void setDisplaySwitch(bool on);
   void onFocusedRowChanged();
-  void setViewerText(const QString& text);
+  void setViewerLines(const QStringList& lines);
+  // Shows what convert makes of the viewer's lines; on a failure the message
+  // naming path. Returns whether it succeeded.
+  bool applyConversion(const std::function<ConvertedReport(const QStringList&)>& convert, const QString& path);
   void setViewerColour(ReportColour colour);
   void showFilterBox(bool shown);
   void printedEdited(const QString& fileName, bool printed);
@@ -336,4 +350,5 @@ class TfrmPostTransmit : public QDialog {
   Dialogs::FindDirection fileFindDirection_ = Dialogs::FindDirection::Up;
   QString fileFindText_;
   QByteArray defaultGridLayout_;
+  QStringList viewerLines_;
 };

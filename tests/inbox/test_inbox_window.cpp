@@ -225,6 +225,23 @@ TEST(InboxDisplay, AFailingSlotNamesTheFileAndTheViewerKeepsWhatItHolds) {
   EXPECT_EQ(box.w().windowTitle(), "Post Transmit... ACK0002.999");
 }
 
+TEST(InboxDisplay, ANamedSlotRunsOnTheViewerAsTheDisplayRunsIt) {
+  Inbox box("NAVICURE");
+  box.open();
+  box.w().AllFiles1Click();
+  ASSERT_TRUE(box.focus("BATCH01.IBR"));  // shown raw for this partner
+  ReportConverters::SlotOverride ibr("ConvertIBR", markedRed);
+  EXPECT_TRUE(box.w().RunConverter("ConvertIBR"));
+  EXPECT_EQ(box.w().ViewerLines(), QStringList({"CONVERTED BY IBR", "IBR HEADER|AVAIL01", "IBR LINE 1|needle"}));
+  EXPECT_EQ(box.w().ViewerColour(), ReportColour::Red);
+  EXPECT_FALSE(box.w().RunConverter("ConvertNothing"));
+  ReportConverters::SlotOverride broken("ConvertIBR", failsAtOnce);
+  EXPECT_FALSE(box.w().RunConverter("ConvertIBR"));
+  EXPECT_EQ(box.w().ViewerLines().first(), "CONVERTED BY IBR");
+  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] An Error Occured in viewing the file " + reports() +
+                                     "BATCH01.IBR => OK"}));
+}
+
 TEST(InboxOpening, WithoutSubmitterNothingOpens) {
   Inbox box;
   receiverSettings().SubmitterID.clear();
