@@ -63,6 +63,7 @@ void connectWindows() {
     const Tfrm837* options = win().frm837;
     return options && options->cbInclude4010Claims->isChecked();
   };
+  QObject::connect(r.frmSetup, &TfrmSetup::updateERASupportRequested, r.frm835View, &Tfrm835View::UpdateERASupport);
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {

@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "remittance/Tfrm835Setup.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmPracticeManagement.h"
@@ -72,6 +73,8 @@ void loadProgramSettings() {
   // link had not named their file by then, they load now.
   if (w.frm837 && w.frm837->loadedFrom().isEmpty() && !receiverSettings().PracticeReceiverSettingsFile.isEmpty())
     w.frm837->LoadOptions();
+  // The ERA options wait for the practice and the receiver, known by now.
+  if (w.frm835Setup) w.frm835Setup->LoadOptions();
 }
 
 // Program updates are not available yet: the check stays off the network.

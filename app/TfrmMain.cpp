@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/InstanceLock.h"
 #include "platform/Launcher.h"
+#include "remittance/Tfrm835Setup.h"
 #include "shell/ReceiverSettings.h"
 #include "app/StartupSteps.h"
 #include "shell/TfrmOutput.h"
@@ -445,7 +446,9 @@ void TfrmMain::ClaimsSetupClick() {
   if (Tfrm837* options = win().frm837) options->ShowModal();
 }
 
-void TfrmMain::ERA835SetupClick() { notAvailableYet(ERA835Setup); }
+void TfrmMain::ERA835SetupClick() {
+  if (Tfrm835Setup* era = win().frm835Setup) era->ShowModal();
+}
 void TfrmMain::ConnectionSetupClick() {
   if (TfrmFTPSetup* connection = win().frmFTPSetup) connection->ShowModal();
 }

@@ -177,7 +177,13 @@ bool IniFile::save() {
   for (const Section& s : sections_) {
     if (!text.isEmpty()) text += u'\n';
     text += u'[' + s.name + QStringLiteral("]\n");
-    for (const Entry& e : s.entries) text += e.key + u'=' + e.value + u'\n';
+    for (const Entry& e : s.entries) {
+      text += e.key + u'=' + e.value;
+      // The reader takes one CR before a line feed as part of the line end;
+      // a value that ends in a CR of its own gets that CR written after it.
+      if (e.value.endsWith(u'\r')) text += u'\r';
+      text += u'\n';
+    }
   }
   // Written beside the target and renamed into place: a failed save leaves the old file whole.
   QSaveFile f(path_);

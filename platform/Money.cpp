@@ -30,10 +30,8 @@ uint64_t roundMagnitude(uint64_t a, int decimals) {
 }
 
 Money fromMagnitude(uint64_t a, bool negative, const char* what) {
-  const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                  : uint64_t(std::numeric_limits<int64_t>::max());
-  if (a > limit) throw MoneyError(std::string("Amount out of range when ") + what);
-  return Money::fromRaw(negative ? int64_t(uint64_t(0) - a) : int64_t(a));
+  if (a > uint64_t(std::numeric_limits<int64_t>::max())) throw MoneyError(std::string("Amount out of range when ") + what);
+  return Money::fromRaw(negative ? -int64_t(a) : int64_t(a));
 }
 
 // Fraction digits of a magnitude, exactly `count` of them (beyond four they are zeros).
@@ -194,49 +192,82 @@ QString render(const Section& s, uint64_t a, bool minus) {
 
 }  // namespace
 
-std::optional<Money> Money::tryParse(const QString& text) {
+namespace {
+
+enum class ParseFault { None, NotAmount, TooLarge };
+
+// The magnitude of a decimal text, or why there is none. The range is
+// symmetric (the most negative count is left out), so every amount can be
+// negated and taken absolute.
+ParseFault parseDecimal(const QString& text, bool& negative, uint64_t& magnitudeOut) {
   const QString t = text.trimmed();
   int i = 0;
-  bool negative = false;
+  negative = false;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
     negative = t[i] == u'-';
     ++i;
   }
+  constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int64_t>::max());
+  constexpr uint64_t kMaxWhole = kLimit / uint64_t(Money::kScale);
   uint64_t whole = 0;
   uint64_t fraction = 0;
   int intDigits = 0;
   int decDigits = 0;
   bool point = false;
-  constexpr uint64_t kMaxWhole = (uint64_t(std::numeric_limits<int64_t>::max()) + 1) / uint64_t(kScale);
+  bool tooLarge = false;
   for (; i < t.size(); ++i) {
     const QChar c = t[i];
     if (c == u'.') {
-      if (point) return std::nullopt;
+      if (point) return ParseFault::NotAmount;
       point = true;
     } else if (c >= u'0' && c <= u'9') {
       const int d = c.unicode() - u'0';
       if (point) {
-        if (++decDigits > kDecimals) return std::nullopt;
+        if (++decDigits > kDecimals) return ParseFault::NotAmount;
         fraction = fraction * 10 + uint64_t(d);
       } else {
         ++intDigits;
-        whole = whole * 10 + uint64_t(d);
-        if (whole > kMaxWhole) return std::nullopt;
+        // Past the limit the digits are still read, so that a text that is
+        // no number at all is named as such rather than as too large.
+        if (!tooLarge) {
+          whole = whole * 10 + uint64_t(d);
+          tooLarge = whole > kMaxWhole;
+        }
       }
     } else {
-      return std::nullopt;
+      return ParseFault::NotAmount;
     }
   }
-  if (intDigits + decDigits == 0) return std::nullopt;
-  const uint64_t a = whole * uint64_t(kScale) + fraction * pow10u(kDecimals - decDigits);
-  const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                  : uint64_t(std::numeric_limits<int64_t>::max());
-  if (a > limit) return std::nullopt;
-  return fromRaw(negative ? int64_t(uint64_t(0) - a) : int64_t(a));
+  if (intDigits + decDigits == 0) return ParseFault::NotAmount;
+  if (tooLarge) return ParseFault::TooLarge;
+  const uint64_t a = whole * uint64_t(Money::kScale) + fraction * pow10u(kDecimals - decDigits);
+  if (a > kLimit) return ParseFault::TooLarge;
+  magnitudeOut = a;
+  return ParseFault::None;
+}
+
+}  // namespace
+
+std::optional<Money> Money::tryParse(const QString& text) {
+  bool negative = false;
+  uint64_t a = 0;
+  if (parseDecimal(text, negative, a) != ParseFault::None) return std::nullopt;
+  return fromRaw(negative ? -int64_t(a) : int64_t(a));
 }
 
 Money Money::parse(const QString& text) {
-  if (auto m = tryParse(text)) return *m;
+  bool negative = false;
+  uint64_t a = 0;
+  switch (parseDecimal(text, negative, a)) {
+    case ParseFault::None:
+      return fromRaw(negative ? -int64_t(a) : int64_t(a));
+    case ParseFault::TooLarge:
+      throw MoneyError(QStringLiteral("\"%1\" is too large an amount (at most %2 either side of zero)")
+                           .arg(text, max().toString())
+                           .toStdString());
+    case ParseFault::NotAmount:
+      break;
+  }
   throw MoneyError(QStringLiteral("\"%1\" is not a valid amount").arg(text).toStdString());
 }
 

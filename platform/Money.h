@@ -15,6 +15,10 @@ class MoneyError : public std::runtime_error {
 class Money {
  public:
   static constexpr int64_t kScale = 10000;
+  // The range is symmetric, ±922337203685477.5807: the most negative 64-bit
+  // count is no amount, so negating or taking the absolute value never overflows.
+  static constexpr Money max() { return fromRaw(INT64_MAX); }
+  static constexpr Money min() { return fromRaw(-INT64_MAX); }
 
   constexpr Money() = default;
   static constexpr Money fromRaw(int64_t tenThousandths) { Money m; m.raw_ = tenThousandths; return m; }
@@ -22,9 +26,11 @@ class Money {
   static constexpr Money fromInt(int64_t whole) { return fromRaw(whole * kScale); }
 
   // Decimal text: optional blanks, optional sign, digits with at most one '.',
-  // at most four decimals ("125.35", "-1", "+.5", "7."). Anything else is refused.
+  // at most four decimals ("125.35", "-1", "+.5", "7."), within min()..max().
+  // Anything else is refused.
   static std::optional<Money> tryParse(const QString& text);
-  // As tryParse, but a bad text throws MoneyError naming the text.
+  // As tryParse, but a bad text throws MoneyError naming the text, and saying
+  // "too large" for a number beyond the range.
   static Money parse(const QString& text);
 
   constexpr int64_t raw() const { return raw_; }

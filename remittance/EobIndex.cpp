@@ -46,6 +46,7 @@ const Column kColumns[] = {
     {"BPR11", "VARCHAR(9)", 9},
     {"TRN03", "VARCHAR(10)", 10},
     {"TRN04", "VARCHAR(30)", 30},
+    {"GroupControl", "VARCHAR(15)", 15},
 };
 
 struct IndexDef {
@@ -55,7 +56,7 @@ struct IndexDef {
 };
 
 const IndexDef kIndexes[] = {
-    {"IDXFILENAME", R"("FileName", "InterchangeControl", "TransactionSetControl")", true},
+    {"IDXFILENAME", R"("FileName", "InterchangeControl", "GroupControl", "TransactionSetControl")", true},
     {"IDXPAYER", R"("PayerName", "PaymentDate")", false},
     {"IDXNUMBER", R"("Check_EFT_Number")", false},
     {"IDXPRINTED", R"("Printed")", false},
@@ -139,6 +140,21 @@ void rebuildWider(Database& db, const QStringList& oldColumns) {
   }
 }
 
+// Whether the unique index already keys a check by its group too; an older
+// one refuses the second group's set whose ST02 repeats the first group's.
+bool identityIndexHasGroup(Database& db) {
+  for (const QVariantMap& col : db.rows(QStringLiteral(R"(PRAGMA index_info("IDXFILENAME"))")))
+    if (col.value(QStringLiteral("name")).toString().compare(QLatin1String("GroupControl"), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+void rebuildIdentityIndex(Database& db) {
+  db.exec(QStringLiteral(R"(DROP INDEX IF EXISTS "IDXFILENAME")"));
+  for (const QString& s : indexStatements())
+    if (s.contains(QLatin1String("\"IDXFILENAME\""))) db.exec(s, {}, kTable);
+}
+
 QVariant cut(const QString& column, const QString& value) {
   const int width = widthOf(column);
   return width > 0 && value.size() > width ? value.left(width) : value;
@@ -160,10 +176,16 @@ QString qryIndexEOBs() { return script(indexStatements()); }
 
 void ensureTable(Database& db) {
   Transaction unit(db);
-  db.ensureTable(kTable, mkERAEOB(), {{QStringLiteral("Archived"), QStringLiteral("INTEGER"), 0}});
+  // Rows indexed before the group was part of a check's identity keep an
+  // empty GroupControl, which matches a set of any group.
+  db.ensureTable(kTable, mkERAEOB(),
+                 {{QStringLiteral("Archived"), QStringLiteral("INTEGER"), 0},
+                  {QStringLiteral("GroupControl"), QStringLiteral("VARCHAR(15)"), QStringLiteral("")}});
   const QVariantMap types = columnTypes(db);
   if (narrower(types, "Check_EFT_Number", 60) || narrower(types, "TransactionSetControl", 15))
     rebuildWider(db, types.keys());
+  else if (!identityIndexHasGroup(db))
+    rebuildIdentityIndex(db);
   unit.commit();
 }
 
@@ -174,6 +196,8 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
   bool inSet = false;
   QString interchange;
   bool haveInterchange = false;
+  QString group;
+  bool haveGroup = false;
   const QChar e = QLatin1Char(elementSeparator);
   auto put = [&row](const char* column, const QString& value) {
     row.insert(QLatin1String(column), cut(QLatin1String(column), value));
@@ -188,6 +212,11 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
     if (id == QLatin1String("ISA")) {
       interchange = at(13);
       haveInterchange = el.size() > 13;
+      haveGroup = false;
+    }
+    if (id == QLatin1String("GS")) {
+      group = at(6);
+      haveGroup = el.size() > 6;
     }
     if (id == QLatin1String("ST")) {
       row.clear();
@@ -199,6 +228,7 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
       row.insert(QStringLiteral("DepositID"), 0);
       put("FileName", fileName);
       if (haveInterchange) put("InterchangeControl", interchange);
+      if (haveGroup) put("GroupControl", group);
       if (el.size() > 2) put("TransactionSetControl", at(2));
     }
     if (!inSet) continue;  // what stands outside a set is reset by the next ST
@@ -238,9 +268,26 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
 }
 
 QString describeSet(const QVariantMap& row) {
-  return QStringLiteral("file %1, interchange %2, transaction set %3")
+  return QStringLiteral("file %1, interchange %2, group %3, transaction set %4")
       .arg(row.value(QStringLiteral("FileName")).toString(), row.value(QStringLiteral("InterchangeControl")).toString(),
+           row.value(QStringLiteral("GroupControl")).toString(),
            row.value(QStringLiteral("TransactionSetControl")).toString());
+}
+
+CheckIdentity CheckIdentity::of(const QVariantMap& row) {
+  return {row.value(QStringLiteral("FileName")).toString(), row.value(QStringLiteral("InterchangeControl")).toString(),
+          row.value(QStringLiteral("GroupControl")).toString(),
+          row.value(QStringLiteral("TransactionSetControl")).toString()};
+}
+
+bool CheckIdentity::isSet(const QString& isa13, const QString& gs06, const QString& st02) const {
+  // Compared as stored: the row holds each value cut to its column's width.
+  auto same = [](const char* column, const QString& stored, const QString& read) {
+    return stored == cut(QLatin1String(column), read).toString();
+  };
+  return same("InterchangeControl", InterchangeControl, isa13) &&
+         (GroupControl.isEmpty() || same("GroupControl", GroupControl, gs06)) &&
+         same("TransactionSetControl", TransactionSetControl, st02);
 }
 
 }  // namespace EobIndex

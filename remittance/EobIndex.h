@@ -20,10 +20,13 @@ class EobIndexError : public std::runtime_error {
 
 // The 835 index "EOBS" in the index folder's database: one row per 835
 // transaction set (ST..SE), that is per check or electronic funds transfer.
-// A row is identified by FileName, InterchangeControl and
-// TransactionSetControl (unique index IDXFILENAME); its ID names the check's
-// working folder. Flags are INTEGER 0/1; PaymentAmount holds the Money count
-// of ten-thousandths; PaymentDate is 'YYYY-MM-DD'.
+// A row is identified by FileName, InterchangeControl (ISA13), GroupControl
+// (GS06) and TransactionSetControl (ST02; unique only within its group),
+// unique index IDXFILENAME; its ID names the check's working folder. Rows
+// indexed before the group was part of the identity hold an empty
+// GroupControl and stand for the set of any group. Flags are INTEGER 0/1;
+// PaymentAmount holds the Money count of ten-thousandths; PaymentDate is
+// 'YYYY-MM-DD'.
 namespace EobIndex {
 
 inline constexpr const char* kTable = "EOBS";
@@ -34,7 +37,8 @@ QString mkERAEOB();
 QString qryIndexEOBs();
 
 // Creates the table when it is missing and upgrades an older one in place:
-// Archived added (false on every row), Check_EFT_Number widened to 60 and
+// Archived added (false on every row), GroupControl added (empty on every
+// row) with the unique index keyed by it, Check_EFT_Number widened to 60 and
 // TransactionSetControl to 15 characters. One transaction.
 void ensureTable(Database& db);
 
@@ -44,7 +48,22 @@ void ensureTable(Database& db);
 QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& fileName, char elementSeparator,
                                        char segmentTerminator);
 
-// "file X, interchange Y, transaction set Z" of a row, for messages.
+// "file X, interchange Y, group G, transaction set Z" of a row, for messages.
 QString describeSet(const QVariantMap& row);
+
+// What names one check: every reader of a check's set (the re-add test, the
+// reader of the check's tables, Apply) picks its set by all four values.
+struct CheckIdentity {
+  QString FileName;
+  QString InterchangeControl;
+  QString GroupControl;  // empty on rows indexed before groups counted
+  QString TransactionSetControl;
+
+  // The identity of an EOBS row (or of a set as ReadTransactionSets gives it).
+  static CheckIdentity of(const QVariantMap& row);
+  // Whether the set with these ISA13, GS06 and ST02 of the check's file is
+  // this check; an empty GroupControl matches any group.
+  bool isSet(const QString& isa13, const QString& gs06, const QString& st02) const;
+};
 
 }  // namespace EobIndex

@@ -9,6 +9,7 @@
 #include "platform/FileFiling.h"
 #include "platform/Folders.h"
 #include "remittance/EobIndex.h"
+#include "remittance/MappingTables.h"
 #include "shell/ReceiverSettings.h"
 
 namespace {
@@ -21,7 +22,7 @@ QStringList eobColumns() {
           "PaymentAmount",    "MedisoftInsuranceCode", "PayerName", "PayeeName",   "Check_EFT_Number",
           "PayerID",          "PayerSecondID", "PayeeID",       "PayeeSecondID",  "PaymentMethod",
           "Credit_Debit",     "InterchangeControl", "TransactionSetControl", "FileName", "DepositID",
-          "BPR10",            "BPR11",         "TRN03",         "TRN04"};
+          "BPR10",            "BPR11",         "TRN03",         "TRN04",          "GroupControl"};
 }
 
 QString insertStatement() {
@@ -41,19 +42,23 @@ QVariantMap insertParams(const QVariantMap& row) {
   return p;
 }
 
-// The identity of a check; a set without ISA13 or ST02 is matched on the
-// missing value too.
+// The identity of a check (EobIndex::CheckIdentity); a set without ISA13,
+// GS06 or ST02 is matched on the missing value too, and a row indexed before
+// groups counted (empty GroupControl) matches a set of any group.
 const QString kExistsStatement = QStringLiteral(
     R"(SELECT 1 FROM "EOBS" WHERE "FileName" = :f
   AND ("InterchangeControl" = :ic OR ("InterchangeControl" IS NULL AND :icnull = 1))
+  AND ("GroupControl" = :gc OR "GroupControl" = '' OR "GroupControl" IS NULL)
   AND ("TransactionSetControl" = :st OR ("TransactionSetControl" IS NULL AND :stnull = 1)))");
 
 QVariantMap existsParams(const QVariantMap& row) {
   const QVariant ic = row.value(QStringLiteral("InterchangeControl"));
+  const QVariant gc = row.value(QStringLiteral("GroupControl"));
   const QVariant st = row.value(QStringLiteral("TransactionSetControl"));
   return {{"f", row.value(QStringLiteral("FileName"))},
           {"ic", ic.isNull() ? QVariant(QString()) : ic},
           {"icnull", int(ic.isNull())},
+          {"gc", gc.isNull() ? QVariant(QString()) : gc},
           {"st", st.isNull() ? QVariant(QString()) : st},
           {"stnull", int(st.isNull())}};
 }
@@ -84,7 +89,7 @@ void Tfrm835View::FormCreate() {
   EobIndex::ensureTable(*conn835);
   conn835.reset();
   CreateMappingTables();
-  CopyERASupport();
+  CopyERASupport(true);
 }
 
 void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char ElementSeparator,
@@ -177,10 +182,16 @@ void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char E
   }
 }
 
-// The ERA mapping tables and the code tables belong to their own features;
-// until they are built, creating the viewer makes only the 835 index.
-void Tfrm835View::CreateMappingTables() {}
+void Tfrm835View::CreateMappingTables() {
+  const QString folder = receiverSettings().PracticeProductDirectory;
+  if (folder.isEmpty()) return;
+  std::unique_ptr<Database> connVorland = Database::openFolder(folder);
+  MappingTables::ensureTables(*connVorland);
+}
 
-void Tfrm835View::UpgradeMappingTables() {}
-
-void Tfrm835View::CopyERASupport() {}
+void Tfrm835View::UpgradeMappingTables() {
+  const QString folder = receiverSettings().PracticeProductDirectory;
+  if (folder.isEmpty()) return;
+  std::unique_ptr<Database> connVorland = Database::openFolder(folder);
+  MappingTables::upgradeTables(*connVorland);
+}

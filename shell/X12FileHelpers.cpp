@@ -150,18 +150,44 @@ QString StripLineBreaks(const QString& fileName) {
 }
 
 QStringList SplitSegment(const QString& segment, const QString& elementSeparator, const QString& terminator) {
+  // Each piece is copied once from where the last one ended, so a segment of
+  // any length splits in time linear in its length.
   QStringList out;
-  QString rest = segment;
+  qsizetype from = 0;
   if (!elementSeparator.isEmpty()) {
-    qsizetype at;
-    while ((at = rest.indexOf(elementSeparator)) >= 0) {
-      out << rest.left(at);
-      rest = rest.mid(at + 1);
-    }
+    for (qsizetype at; (at = segment.indexOf(elementSeparator, from)) >= 0; from = at + 1)
+      out << segment.mid(from, at - from);
   }
+  const QStringView rest = QStringView(segment).mid(from);
   const qsizetype end = terminator.isEmpty() ? -1 : rest.indexOf(terminator);
-  out << (end >= 1 ? rest.left(end) : rest);
+  out << (end >= 1 ? rest.left(end) : rest).toString();
   return out;
+}
+
+qsizetype FirstOverlongSegment(const QStringList& lines) {
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines.at(i).size() > kMaxX12SegmentLength) return i;
+  return -1;
+}
+
+QString IsaProblem(const QString& line) {
+  if (!line.startsWith(QLatin1String("ISA"))) return QStringLiteral("its first segment is no ISA");
+  // The normaliser takes ISA16 and the terminator from the 105th and 106th
+  // characters, which holds only for an ISA of standard width: sixteen
+  // element separators, the last at the 104th character.
+  if (line.size() < 105) return QStringLiteral("its ISA segment is shorter than 105 characters");
+  const QChar e = line.at(3);
+  if (e.isLetterOrNumber() || e.isSpace()) return QStringLiteral("its ISA segment has no element separator");
+  if (line.left(104).count(e) != 16 || line.at(103) != e)
+    return QStringLiteral("its ISA segment does not have sixteen elements of standard width");
+  const QChar c = line.at(104);
+  if (c == e || c.isLetterOrNumber() || c.isSpace()) return QStringLiteral("its ISA segment has no component separator");
+  if (line.size() > 105) {
+    const QChar t = line.at(105);
+    if (t == e || t == c || t.isLetterOrNumber() || t == u' ')
+      return QStringLiteral("its ISA segment has no segment terminator");
+  }
+  return QString();
 }
 
 QStringList SplitOnChar(const QString& text, QChar separator) {

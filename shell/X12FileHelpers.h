@@ -55,8 +55,23 @@ QString StripLineBreaks(const QString& fileName);
 // Elements of one segment; empty elements between separators are kept. The last
 // piece loses a terminator found at its second character or later, so
 // "NM1*QC*1*DOE*JOHN~" gives NM1, QC, 1, DOE, JOHN and "REF*EA*~" gives REF, EA, ~.
+// Time is linear in the segment's length.
 QStringList SplitSegment(const QString& segment, const QString& elementSeparator,
                          const QString& terminator);
+
+// The longest segment a reader takes (characters, terminator included). A
+// file whose terminator never comes is one endless segment: readers refuse it
+// with an error naming the file rather than hold or split it whole.
+inline constexpr qsizetype kMaxX12SegmentLength = 1024 * 1024;
+// Index of the first of the lines (one segment a line) longer than the cap,
+// or -1 when there is none.
+qsizetype FirstOverlongSegment(const QStringList& lines);
+
+// Why the first line of a normalised interchange is no ISA the separators can
+// be read from ("its first segment is no ISA", ...), or an empty text when it is
+// one: "ISA", sixteen element separators at the standard widths, a component
+// separator and, on a line of 106 characters, a terminator, all distinct.
+QString IsaProblem(const QString& line);
 
 // Pieces of a text between occurrences of a separator; "A|B|" gives A, B and "",
 // and an empty text one empty entry.

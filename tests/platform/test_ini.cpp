@@ -86,6 +86,29 @@ TEST(IniFile, ReadsClassicFilesAsTheDesktopDoes) {
   EXPECT_FALSE(ini.valueExists("Main", "stray"));
 }
 
+// A value read from a file keeps every character through a save, a carriage
+// return at its end too (the line end's own CR is not part of it).
+TEST(IniFile, AValueEndingInACarriageReturnKeepsIt) {
+  const QString path = TestEnv::makeDir("ini") + "cr.ini";
+  writeText(path, "[S]\r\nTrail=value\r\r\nInner=a\rb\r\nPlain=x\r\nTwo=y\r\r\r\n");
+  {
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("S", "Trail"), "value\r");
+    EXPECT_EQ(ini.readString("S", "Two"), "y\r\r");
+    ini.writeString("S", "New", "z");
+    ASSERT_TRUE(ini.save());
+  }
+  for (int round = 0; round < 2; ++round) {
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("S", "Trail"), "value\r");
+    EXPECT_EQ(ini.readString("S", "Inner"), "a\rb");
+    EXPECT_EQ(ini.readString("S", "Plain"), "x");
+    EXPECT_EQ(ini.readString("S", "Two"), "y\r\r");
+    EXPECT_EQ(ini.readString("S", "New"), "z");
+    ASSERT_TRUE(ini.save());
+  }
+}
+
 TEST(IniFile, DeletesKeysAndSections) {
   const QString path = TestEnv::makeDir("ini") + "del.ini";
   IniFile ini(path);

@@ -14,7 +14,7 @@ TEST(Money, ParsesDecimalTextExactly) {
       {"125.35", 1253500},  {"-1", -10000},          {"+.5", 5000},      {"7.", 70000},
       {"  12.3456 ", 123456}, {"\t-0.0001", -1},      {"0", 0},           {"-0", 0},
       {"00012.10", 121000},   {"922337203685477.5807", std::numeric_limits<int64_t>::max()},
-      {"-922337203685477.5808", std::numeric_limits<int64_t>::min()},
+      {"-922337203685477.5807", -std::numeric_limits<int64_t>::max()},
   };
   for (const Case& c : cases) {
     const auto m = Money::tryParse(QString::fromLatin1(c.text));
@@ -36,6 +36,50 @@ TEST(Money, RefusesBadTextNamingIt) {
       EXPECT_NE(std::string(e.what()).find(std::string("\"") + text + "\""), std::string::npos) << e.what();
     }
   }
+}
+
+// The range is symmetric, so every amount has a negation and an absolute value;
+// a text just beyond either end is refused as too large, naming the text.
+TEST(Money, RangeIsSymmetricAndTextsBeyondItAreTooLarge) {
+  struct Case { const char* text; bool accepted; };
+  const Case cases[] = {
+      {"922337203685477.5807", true},   {"-922337203685477.5807", true},
+      {"922337203685477.5808", false},  {"-922337203685477.5808", false},
+      {"922337203685477.6", false},     {"-922337203685477.6", false},
+      {"922337203685478", false},       {"-922337203685478", false},
+      {"922337203685477", true},        {"-922337203685477", true},
+      {"0922337203685477.5807", true},  {"99999999999999999999999999.5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto m = Money::tryParse(QString::fromLatin1(c.text));
+    EXPECT_EQ(m.has_value(), c.accepted);
+    if (m) {
+      EXPECT_EQ((-*m).toString(), (m->isNegative() ? m->abs() : -*m).toString());
+      EXPECT_FALSE(m->abs().isNegative());
+      EXPECT_LE(*m, Money::max());
+      EXPECT_GE(*m, Money::min());
+      continue;
+    }
+    try {
+      Money::parse(QString::fromLatin1(c.text));
+      ADD_FAILURE() << "accepted";
+    } catch (const MoneyError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.text + "\" is too large"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Money::min(), -Money::max());
+  // A text that is no number stays "not a valid amount", however long.
+  EXPECT_THROW(
+      {
+        try {
+          Money::parse("99999999999999999999x");
+        } catch (const MoneyError& e) {
+          EXPECT_NE(std::string(e.what()).find("not a valid amount"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      MoneyError);
 }
 
 TEST(Money, ArithmeticIsExact) {

@@ -104,13 +104,58 @@ TEST(EobIndex, TwoInterchangesGiveTwoRowsWithTheMappedValues) {
     index.add(path);
     ADD_FAILURE() << "no error for sets indexed before";
   } catch (const EobIndexError& e) {
-    EXPECT_TRUE(e.message().contains("file ERA0001.835, interchange 000000201, transaction set 0001"))
+    EXPECT_TRUE(e.message().contains("file ERA0001.835, interchange 000000201, group 1, transaction set 0001"))
         << e.message().toStdString();
     EXPECT_TRUE(e.message().contains("interchange 000000202"));
   }
   EXPECT_EQ(index.rows().size(), 2);
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_TRUE(QFileInfo::exists(index.folder + "ERA0001.835"));
+}
+
+// ST02 is unique only within its group: two groups of one interchange may each
+// hold a set 0001, and each is a check of its own.
+TEST(EobIndex, TwoGroupsWithTheSameSetControlAreTwoChecks) {
+  Index index;
+  auto check = [](const QString& amount, const QString& number) {
+    QStringList body = kFullSet;
+    body[0] = "BPR*I*" + amount + "*C*ACH*CCP*01*999999999*DA*123456*1512345678**01*888888888*DA*654321*20240116~";
+    body[1] = "TRN*1*" + number + "*1512345678~";
+    return set("0001", body);
+  };
+  QStringList lines{isa("000000301")};
+  lines << "GS*HP*ACMEHEALTH*SUBMITTER01*20240115*1200*11*X*005010X221A1~" << check("100.00", "CHK100")
+        << "GE*1*11~";
+  lines << "GS*HP*ACMEHEALTH*SUBMITTER01*20240115*1200*12*X*005010X221A1~" << check("250.00", "CHK250")
+        << "GE*1*12~" << "IEA*2*000000301~";
+  const QString path = write(index.work + "GROUPS.835", lines);
+  index.add(path);
+
+  QList<QVariantMap> rows = index.rows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]["GroupControl"].toString(), "11");
+  EXPECT_EQ(rows[0]["PaymentAmount"].toLongLong(), Money::parse("100").raw());
+  EXPECT_EQ(rows[0]["Check_EFT_Number"].toString(), "CHK100");
+  EXPECT_EQ(rows[1]["GroupControl"].toString(), "12");
+  EXPECT_EQ(rows[1]["PaymentAmount"].toLongLong(), Money::parse("250").raw());
+  EXPECT_EQ(rows[1]["Check_EFT_Number"].toString(), "CHK250");
+  for (const QVariantMap& r : rows) EXPECT_EQ(r["TransactionSetControl"].toString(), "0001");
+
+  const EobIndex::CheckIdentity second = EobIndex::CheckIdentity::of(rows[1]);
+  EXPECT_TRUE(second.isSet("000000301", "12", "0001"));
+  EXPECT_FALSE(second.isSet("000000301", "11", "0001"));
+
+  // Again: nothing added, both named in one message.
+  write(path, lines);
+  try {
+    index.add(path);
+    ADD_FAILURE() << "no error for the checks indexed before";
+  } catch (const EobIndexError& e) {
+    EXPECT_EQ(e.message().count("indexed before"), 1) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("group 11, transaction set 0001")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("group 12, transaction set 0001"));
+  }
+  EXPECT_EQ(index.rows().size(), 2);
 }
 
 TEST(EobIndex, MissingSegmentsAndBadValuesLeaveColumnsEmptyOrDefaulted) {
@@ -230,10 +275,46 @@ TEST(EobIndex, AnOlderTableIsUpgradedAndKeepsItsRowsAndCounter) {
   EXPECT_GT(rows[2]["ID"].toInt(), 40);  // no number is used twice
   EXPECT_EQ(rows[2]["Check_EFT_Number"].toString(), QString(50, '7'));
   EXPECT_EQ(rows[2]["TransactionSetControl"].toString(), "123456789012");
+  EXPECT_EQ(rows[0]["GroupControl"].toString(), "");
+  EXPECT_FALSE(rows[0]["GroupControl"].isNull());
+  EXPECT_EQ(rows[2]["GroupControl"].toString(), "1");
   // The nine indexes are back, the unique one among them.
   const QVariant indexes = db->scalar(R"(SELECT COUNT(*) FROM "sqlite_master" WHERE "type" = 'index' AND "tbl_name" = 'EOBS'
                                          AND "sql" IS NOT NULL)");
   EXPECT_EQ(indexes.toInt(), 9);
+}
+
+// An index whose widths need no change still gets the group in its identity;
+// a check indexed before, with no group, is still known when its file comes again.
+TEST(EobIndex, RowsFromBeforeGroupsCountedStillMatchTheirSets) {
+  Index index;
+  {
+    auto db = Database::openFolder(index.folder);
+    db->exec(R"(CREATE TABLE "EOBS" ("Applied" INTEGER, "Printed" INTEGER, "Recorded" INTEGER, "Archived" INTEGER,
+      "PaymentDate" DATE, "PaymentAmount" INTEGER, "MedisoftInsuranceCode" VARCHAR(10), "PayerName" VARCHAR(60),
+      "PayeeName" VARCHAR(60), "Check_EFT_Number" VARCHAR(60), "PayerID" VARCHAR(80), "PayerSecondID" VARCHAR(80),
+      "PayeeID" VARCHAR(80), "PayeeSecondID" VARCHAR(80), "PaymentMethod" VARCHAR(3), "Credit_Debit" VARCHAR(1),
+      "InterchangeControl" VARCHAR(15), "TransactionSetControl" VARCHAR(15), "FileName" VARCHAR(200),
+      "DepositID" INTEGER, "ID" INTEGER PRIMARY KEY AUTOINCREMENT, "BPR10" VARCHAR(10), "BPR11" VARCHAR(9),
+      "TRN03" VARCHAR(10), "TRN04" VARCHAR(30)))");
+    db->exec(R"(CREATE UNIQUE INDEX "IDXFILENAME" ON "EOBS" ("FileName", "InterchangeControl", "TransactionSetControl"))");
+    db->exec(R"(INSERT INTO "EOBS" ("FileName", "InterchangeControl", "TransactionSetControl", "Applied")
+                VALUES ('OLD.835', '000000209', '0001', 1))");
+  }
+  const QString path = write(index.work + "OLD.835", interchange("000000209", {set("0001", kFullSet)}));
+  EXPECT_THROW(index.add(path), EobIndexError);  // known: no second row
+  QList<QVariantMap> rows = index.rows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["GroupControl"].toString(), "");
+  EXPECT_TRUE(EobIndex::CheckIdentity::of(rows[0]).isSet("000000209", "1", "0001"));
+
+  // The new identity lets a second group's set 0001 in beside a first group's.
+  QStringList lines = interchange("000000210", {set("0001", kFullSet)});
+  lines.insert(lines.size() - 1, "GS*HP*ACMEHEALTH*SUBMITTER01*20240115*1200*2*X*005010X221A1~");
+  for (const QString& l : set("0001", kFullSet)) lines.insert(lines.size() - 1, l);
+  lines.insert(lines.size() - 1, "GE*1*2~");
+  index.add(write(index.work + "NEW.835", lines));
+  EXPECT_EQ(index.rows().size(), 3);
 }
 
 TEST(EobIndex, ViewerCreationMakesTheIndexAndLongTextsAreCut) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "shell/X12FileHelpers.h"
@@ -204,4 +205,55 @@ TEST(X12File, SplittingSegmentsAndTexts) {
   EXPECT_EQ(SplitOnChar("A|B|", '|'), QStringList({"A", "B", ""}));
   EXPECT_EQ(SplitOnChar("", '|'), QStringList({""}));
   EXPECT_EQ(SplitOnChar("HC:99213::25", ':'), QStringList({"HC", "99213", "", "25"}));
+}
+
+// A file whose terminator never comes reaches the splitter as one segment of
+// the whole file: it must split in linear time (it once copied the rest of
+// the text at every separator, seconds for a few hundred kilobytes).
+TEST(X12File, AnEndlessSegmentSplitsInLinearTime) {
+  QString segment = "ST*277*0001*005010X214";
+  while (segment.size() < 800 * 1024) segment += "*NM1:QC:1";
+  QElapsedTimer timer;
+  timer.start();
+  const QStringList elements = SplitSegment(segment, "*", "~");
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_GT(elements.size(), 3);
+  EXPECT_EQ(elements.at(3), "005010X214");
+  EXPECT_EQ(elements.join('*'), segment);
+
+  QStringList lines{QString(kIsa), "GS*HC~", segment};
+  EXPECT_EQ(FirstOverlongSegment(lines), -1);
+  lines << QString(kMaxX12SegmentLength + 1, 'A');
+  EXPECT_EQ(FirstOverlongSegment(lines), 3);
+}
+
+TEST(X12File, AnIsaIsReadableOnlyAtStandardWidth) {
+  const QString isa = QString(kIsa);
+  struct Case {
+    QString line;
+    const char* problem;  // empty: readable
+  };
+  QString narrow = isa;
+  narrow.remove(10, 2);  // ISA02 two characters short
+  QString sameSeparators = isa;
+  sameSeparators[104] = '*';
+  const Case cases[] = {
+      {isa, ""},
+      {isa.left(105), ""},  // a line-break terminator ends the line
+      {"GS*HC*SENDER~", "its first segment is no ISA"},
+      {"", "its first segment is no ISA"},
+      {isa.left(60), "shorter than 105 characters"},
+      {narrow + "XX", "sixteen elements of standard width"},
+      {"ISAX" + isa.mid(4), "no element separator"},
+      {sameSeparators, "no component separator"},
+      {isa.left(105) + "*", "no segment terminator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    const QString problem = IsaProblem(c.line);
+    if (*c.problem == 0)
+      EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    else
+      EXPECT_TRUE(problem.contains(c.problem)) << problem.toStdString();
+  }
 }
