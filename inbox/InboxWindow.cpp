@@ -448,6 +448,9 @@ void TfrmPostTransmit::FormClose() {
       // A layout that cannot be stored costs the user only the layout.
     }
   }
+  // The find dialogs search this window's rows; they go with it.
+  for (const char* name : {"FindDialog1", "FindDialog2"})
+    if (auto* find = findChild<QDialog*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) find->close();
   connPostTransmit.close();
   tableOpen_ = false;
 }
