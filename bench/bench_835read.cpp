@@ -1,6 +1,7 @@
 // Reading a check into its working tables, as Apply does.
 //
 //   bench_835read --write N FILE      writes an 835 of N claims (two lines each)
+//   bench_835read --prepare FOLDER    lays out a practice's folders below FOLDER
 //   bench_835read --read FILE FOLDER  reads its check into a fresh working
 //                                     folder below FOLDER at the program's
 //                                     durability; prints the time and peak memory
@@ -56,17 +57,31 @@ int writeFile(int claims, const QString& path) {
   return 0;
 }
 
-int readFile(const QString& path, const QString& folder) {
-  QDir(folder).removeRecursively();
-  QDir().mkpath(folder);
+// The practice's folders as the program finds them at an Apply: the index,
+// the mapping tables and the shared folder are there already.
+void settings(const QString& folder) {
   ReceiverSettings& rs = receiverSettings();
   rs.EDIReportsDirectory = folder + "/reports/";
   rs.PracticeProductDirectory = folder + "/practice/";
   rs.SharedProductDirectory = folder + "/shared/";
   QDir().mkpath(rs.SharedProductDirectory);
+}
+
+int prepareFolders(const QString& folder) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  settings(folder);
   Tfrm835View view;
   view.setProgramFolder(folder + "/program/");
   view.FormCreate();
+  return 0;
+}
+
+int readFile(const QString& path, const QString& folder) {
+  settings(folder);
+  Tfrm835View view;
+  view.setProgramFolder(folder + "/program/");
+  QDir(view.EOBWorkingFolder(1)).removeRecursively();
   QElapsedTimer t;
   t.start();
   view.ReadIn835(path, "0001", "000000001", "AET00", 1);
@@ -75,7 +90,9 @@ int readFile(const QString& path, const QString& folder) {
       Database::openFolder(view.EOBWorkingFolder(1))->scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "ERA2110")")).toLongLong();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("read %lld lines in %.3f s, peak memory %.1f MiB\n", lines, ms / 1000.0, usage.ru_maxrss / 1024.0);
+  const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("read %lld lines in %.3f s (process CPU %.3f s), peak memory %.1f MiB\n", lines, ms / 1000.0, cpu,
+              usage.ru_maxrss / 1024.0);
   return 0;
 }
 
@@ -87,6 +104,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 4 && args[1] == "--write") return writeFile(args[2].toInt(), args[3]);
   if (args.size() == 4 && args[1] == "--read") return readFile(args[2], args[3]);
+  if (args.size() == 3 && args[1] == "--prepare") return prepareFolders(args[2]);
   std::fprintf(stderr, "usage: bench_835read --write N FILE | --read FILE FOLDER\n");
   return 2;
 }

@@ -111,7 +111,6 @@ bool Tfrm835View::ReadIn835(const QString& FileName, const QString& TransactionS
   {
     ReadingProgress progress;
     std::unique_ptr<Database> conn835Post = Database::openFolder(building.path());
-    WorkingTables::create(*conn835Post);
     CodeTables::Lookup codes(rs.SharedProductDirectory);
     Era835Reader reader(*conn835Post, mappingFile, &codes, carrierDefaults(InsuranceCode));
     reader.read({FileName, InterchangeControl, GroupControl, TransactionSetControl, InsuranceCode},

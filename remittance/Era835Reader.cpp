@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QVector>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Database.h"
 #include "platform/Money.h"
@@ -22,70 +25,83 @@ namespace {
 
 const QString kCannotBePosted = QStringLiteral("Can not be posted");
 
-// One insert statement of a table, prepared once: a row is its values in
-// column order, text cut to its column's width as it is written.
+// A value of a pending row: NULL, a whole number (counts, Money counts) or text.
+struct Value {
+  enum Kind : quint8 { Null, Int, Text };
+  Kind kind = Null;
+  qint64 n = 0;
+  QString s;
+  Value() = default;
+  Value(int v) : kind(Int), n(v) {}
+  Value(qint64 v) : kind(Int), n(v) {}
+  Value(const QString& v) : kind(Text), s(v) {}
+  bool isNull() const { return kind == Null; }
+};
+
+// One insert statement of a working table, prepared once: a row is its values
+// in column order, text cut to its column's width as it is written.
 class Inserter {
  public:
-  Inserter(Database& db, const QString& table, const QString& schema = QString()) : db_(&db), table_(table) {
-    const WorkingTables::Table* def = nullptr;
-    if (schema.isEmpty()) def = &WorkingTables::table(table);
+  Inserter(Database& db, const QString& table) : table_(table) {
+    const WorkingTables::Table& def = WorkingTables::table(table);
     QStringList cols, marks;
-    if (def) {
-      for (const WorkingTables::Column& c : def->columns) {
-        index_.insert(c.name, int(names_.size()));
-        widths_ << (c.kind == WorkingTables::Kind::Text ? c.width : 0);
-        names_ << c.name;
-      }
+    for (const WorkingTables::Column& c : def.columns) {
+      byName_.insert(c.name, int(widths_.size()));
+      widths_ << (c.kind == WorkingTables::Kind::Text ? c.width : 0);
+      cols << Database::quoted(c.name);
+      marks << QStringLiteral("?");
     }
-    for (int i = 0; i < names_.size(); ++i) {
-      cols << Database::quoted(names_[i]);
-      marks << QStringLiteral(":c%1").arg(i);
-      placeholders_ << marks.last();
-    }
-    if (def)
-      query_ = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(Database::quoted(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    insert_ = std::make_unique<BulkInsert>(
+        db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Database::quoted(table), cols.join(u','), marks.join(u',')),
+        table);
   }
+  int columns() const { return int(widths_.size()); }
   int col(const QString& name) const {
-    const auto it = index_.constFind(name);
-    if (it == index_.constEnd()) throw std::invalid_argument("no column " + name.toStdString() + " in " + table_.toStdString());
+    const auto it = byName_.constFind(name);
+    if (it == byName_.constEnd()) throw std::invalid_argument("no column " + name.toStdString() + " in " + table_.toStdString());
     return *it;
   }
-  QVector<QVariant> blank() const { return QVector<QVariant>(names_.size()); }
-  void insert(const QVector<QVariant>& values) {
-    for (int i = 0; i < values.size(); ++i) {
-      const QVariant& v = values[i];
-      if (widths_[i] > 0 && v.typeId() == QMetaType::QString && v.toString().size() > widths_[i])
-        query_.bindValue(placeholders_[i], v.toString().left(widths_[i]));
-      else
-        query_.bindValue(placeholders_[i], v);
+  // The place of a column named by a literal, learnt once for each literal.
+  int col(const char* literal) {
+    const auto it = byLiteral_.constFind(literal);
+    if (it != byLiteral_.constEnd()) return *it;
+    const int at = col(QString::fromLatin1(literal));
+    byLiteral_.insert(literal, at);
+    return at;
+  }
+  void insert(const std::vector<Value>& values) {
+    for (int i = 0; i < int(values.size()); ++i) {
+      const Value& v = values[i];
+      if (v.kind == Value::Null) insert_->bindNull(i);
+      else if (v.kind == Value::Int) insert_->bindInt(i, v.n);
+      else insert_->bindText(i, v.s, widths_[i]);
     }
-    db_->run(query_, {}, table_);
+    insert_->step();
   }
 
  private:
-  Database* db_;
   QString table_;
-  QStringList names_;
-  QStringList placeholders_;
   QVector<int> widths_;
-  QHash<QString, int> index_;
-  QSqlQuery query_;
+  QHash<QString, int> byName_;
+  QHash<const void*, int> byLiteral_;
+  std::unique_ptr<BulkInsert> insert_;
 };
 
 // A pending row: the values of its insert statement until it is written.
 struct Row {
   Inserter* ins = nullptr;
-  QVector<QVariant> v;
+  std::vector<Value> v;
   void reset(Inserter& i) {
     ins = &i;
-    v = i.blank();
+    v.assign(size_t(i.columns()), Value());
   }
   // A value for a row not begun yet (a claim's NM1 before any CLP) is dropped.
-  void set(const QString& column, const QVariant& value) {
-    if (ins) v[ins->col(column)] = value;
+  void set(const char* column, const Value& value) {
+    if (ins) v[size_t(ins->col(column))] = value;
   }
-  QVariant get(const QString& column) const { return v[ins->col(column)]; }
+  void set(const QString& column, const Value& value) {
+    if (ins) v[size_t(ins->col(column))] = value;
+  }
   void write() { ins->insert(v); }
 };
 
@@ -124,7 +140,7 @@ struct Era835Reader::State {
   bool inSet = false, foundSet = false, setComplete = false;
   Row header, claim, line;
   int claimCounter = 0, lineCounter = 0;
-  QVariant startDate, endDate;  // ISO text or NULL
+  Value startDate, endDate;  // ISO text or NULL
 
   // What this check has met already.
   QSet<QPair<QString, QString>> adjCodes;     // ADJCODES (group, reason)
@@ -142,10 +158,9 @@ struct Era835Reader::State {
   }
   QString name(int n) const { return QStringLiteral("%1%2").arg(seg->id()).arg(n, 2, 10, QLatin1Char('0')); }
   // An element as text: NULL when absent, '' when present and empty.
-  QVariant text(int n) const {
+  Value text(int n) const {
     if (!seg->has(n)) return {};
-    const QString v = seg->element(n);
-    return v.isEmpty() ? QString(QLatin1String("")) : v;
+    return Value(seg->element(n));
   }
   QString el(int n) const { return seg->element(n); }
 
@@ -166,14 +181,14 @@ struct Era835Reader::State {
     fail(QStringLiteral("%1 \"%2\" is no amount").arg(name(n), t.left(40)));
   }
   // A date: NULL when empty; when no calendar date, NULL (lenient) or a stop.
-  QVariant date(int n, bool strict) const {
+  Value date(int n, bool strict) const {
     if (!seg->has(n)) {
       if (strict) fail(QStringLiteral("%1 is missing").arg(name(n)));
       return {};
     }
     const QString t = seg->element(n);
     if (t.isEmpty()) return {};
-    if (const auto d = parseDate(t)) return isoDate(*d);
+    if (const auto d = parseDate(t)) return Value(isoDate(*d));
     if (strict) fail(QStringLiteral("%1 \"%2\" is no date (CCYYMMDD)").arg(name(n), t.left(40)));
     return {};
   }
@@ -229,11 +244,19 @@ struct Era835Reader::State {
 
   void run(QSqlQuery& q, const QVariantMap& params, const QString& table) { db.run(q, params, table); }
 
+  // A row of a table written at once: one per table, begun afresh each time.
+  std::unordered_map<Inserter*, Row> scratch;
+  Row& row(Inserter& table) {
+    Row& r = scratch[&table];
+    r.reset(table);
+    return r;
+  }
+
   // ---- the walk
 
   void newHeader() {
     header.reset(*addERA1000);
-    header.set(QStringLiteral("InsuranceCode"), check.insuranceCode);
+    header.set("InsuranceCode", check.insuranceCode);
   }
 
   void flush() {
@@ -245,29 +268,29 @@ struct Era835Reader::State {
   int lineKey() const { return loop == QLatin1String("2110") ? lineCounter : 0; }
 
   void onBPR() {
-    header.set(QStringLiteral("PaymentAmount"), money(2, Need::Lenient));
-    header.set(QStringLiteral("CreditDebit"), text(3));
-    header.set(QStringLiteral("PaymentMethod"), text(4));
-    header.set(QStringLiteral("PaymentDate"), date(16, false));
-    header.set(QStringLiteral("BPR10"), text(10));
-    header.set(QStringLiteral("BPR11"), text(11));
+    header.set("PaymentAmount", money(2, Need::Lenient));
+    header.set("CreditDebit", text(3));
+    header.set("PaymentMethod", text(4));
+    header.set("PaymentDate", date(16, false));
+    header.set("BPR10", text(10));
+    header.set("BPR11", text(11));
   }
   void onTRN() {
-    header.set(QStringLiteral("CheckEFTNumber"), text(2));
-    header.set(QStringLiteral("TRN03"), text(3));
-    header.set(QStringLiteral("TRN04"), text(4));
+    header.set("CheckEFTNumber", text(2));
+    header.set("TRN03", text(3));
+    header.set("TRN04", text(4));
   }
   void onN1() {
     const QString who = el(1);
     if (who == QLatin1String("PR")) {
       loop = QStringLiteral("1000A");
-      header.set(QStringLiteral("PayerName"), text(2));
-      header.set(QStringLiteral("PayerID"), text(4));
+      header.set("PayerName", text(2));
+      header.set("PayerID", text(4));
     } else if (who == QLatin1String("PE")) {
       loop = QStringLiteral("1000B");
-      header.set(QStringLiteral("PayeeName"), text(2));
-      header.set(QStringLiteral("PayeeIDQual"), text(3));
-      header.set(QStringLiteral("PayeeID"), text(4));
+      header.set("PayeeName", text(2));
+      header.set("PayeeIDQual", text(3));
+      header.set("PayeeID", text(4));
     }
   }
   void onN3() {
@@ -284,9 +307,9 @@ struct Era835Reader::State {
     header.set(QLatin1String(party) + QStringLiteral("Zip"), text(3));
   }
   void onRDM() {
-    header.set(QStringLiteral("RDM_Code"), text(1));
-    header.set(QStringLiteral("RDM_Name"), text(2));
-    header.set(QStringLiteral("RDM_Number"), text(3));
+    header.set("RDM_Code", text(1));
+    header.set("RDM_Name", text(2));
+    header.set("RDM_Number", text(3));
   }
   void onLX() {
     flush();
@@ -299,25 +322,25 @@ struct Era835Reader::State {
     ++claimCounter;
     // Dates carried to the lines belong to one claim: a line never takes the
     // date of another patient's claim.
-    startDate = QVariant();
-    endDate = QVariant();
+    startDate = Value();
+    endDate = Value();
     claim.reset(*addERA2100);
-    claim.set(QStringLiteral("ID2100"), claimCounter);
-    claim.set(QStringLiteral("PatientControl"), text(1));
-    claim.set(QStringLiteral("ClaimStatus"), text(2));
-    claim.set(QStringLiteral("ClaimStatusDescription"), claimStatusText(el(2)));
-    claim.set(QStringLiteral("TotalChargeAmount"), money(3, Need::EmptyIsZero));
-    claim.set(QStringLiteral("TotalPaymentAmount"), money(4, Need::EmptyIsZero));
-    claim.set(QStringLiteral("PatientResponsibility"), money(5, Need::AbsentOrEmptyIsZero));
-    claim.set(QStringLiteral("ClaimIndicatorCode"), text(6));
-    claim.set(QStringLiteral("PayerClaimControl"), text(7));
-    claim.set(QStringLiteral("Status"), kCannotBePosted);
-    claim.set(QStringLiteral("ClmSeq"), 0);
-    claim.set(QStringLiteral("Medisoft_ClaimNumber"), 0);
-    claim.set(QStringLiteral("PostingReason"), QString(QLatin1String("")));
-    claim.set(QStringLiteral("StatusChangedByUser"), 0);
-    claim.set(QStringLiteral("ChallengeClaim"), 0);
-    claim.set(QStringLiteral("CasePrintStatement"), 0);
+    claim.set("ID2100", claimCounter);
+    claim.set("PatientControl", text(1));
+    claim.set("ClaimStatus", text(2));
+    claim.set("ClaimStatusDescription", claimStatusText(el(2)));
+    claim.set("TotalChargeAmount", money(3, Need::EmptyIsZero));
+    claim.set("TotalPaymentAmount", money(4, Need::EmptyIsZero));
+    claim.set("PatientResponsibility", money(5, Need::AbsentOrEmptyIsZero));
+    claim.set("ClaimIndicatorCode", text(6));
+    claim.set("PayerClaimControl", text(7));
+    claim.set("Status", kCannotBePosted);
+    claim.set("ClmSeq", 0);
+    claim.set("Medisoft_ClaimNumber", 0);
+    claim.set("PostingReason", QString(QLatin1String("")));
+    claim.set("StatusChangedByUser", 0);
+    claim.set("ChallengeClaim", 0);
+    claim.set("CasePrintStatement", 0);
   }
   void onNM1() {
     const QString who = el(1);
@@ -332,10 +355,10 @@ struct Era835Reader::State {
     if (who == QLatin1String("QC")) person("Patient", true, true, true, 9);
     else if (who == QLatin1String("IL")) person("Insured", true, true, true, 9);
     else if (who == QLatin1String("74")) {
-      claim.set(QStringLiteral("InsuredLastNameC"), text(3));
-      claim.set(QStringLiteral("InsuredFirstNameC"), text(4));
-      claim.set(QStringLiteral("InsuredMiddleNameC"), text(5));
-      claim.set(QStringLiteral("InsuredIDC"), text(9));
+      claim.set("InsuredLastNameC", text(3));
+      claim.set("InsuredFirstNameC", text(4));
+      claim.set("InsuredMiddleNameC", text(5));
+      claim.set("InsuredIDC", text(9));
     } else if (who == QLatin1String("82")) person("Provider", false, true, true, 9);
     else if (who == QLatin1String("TT") || who == QLatin1String("PR")) {
       const QString p = who == QLatin1String("TT") ? QStringLiteral("CrossOverCarrier") : QStringLiteral("PriorityPayer");
@@ -343,96 +366,91 @@ struct Era835Reader::State {
       claim.set(p + QStringLiteral("IDQual"), text(8));
       claim.set(p + QStringLiteral("ID"), text(9));
     } else if (who == QLatin1String("GB")) {
-      claim.set(QStringLiteral("Other_Subscriber_Name"), seg->has(4) ? el(3) + QStringLiteral(", ") + el(4) : text(3));
-      claim.set(QStringLiteral("Other_Subscriber_IDQ"), text(8));
-      claim.set(QStringLiteral("Other_Subscriber_ID"), text(9));
+      claim.set("Other_Subscriber_Name", seg->has(4) ? Value(el(3) + QStringLiteral(", ") + el(4)) : text(3));
+      claim.set("Other_Subscriber_IDQ", text(8));
+      claim.set("Other_Subscriber_ID", text(9));
     }
   }
   void onREF() {
     const QString q = el(1);
-    if (loop == QLatin1String("1000A") && q == QLatin1String("2U")) header.set(QStringLiteral("PayerSecondID"), text(2));
-    if (loop == QLatin1String("2100") && q == QLatin1String("F8")) claim.set(QStringLiteral("PayerOriginalReferenceNumber"), text(2));
-    Row r;
-    r.reset(*addREF);
-    r.set(QStringLiteral("Loop"), loop);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ID2110"), lineKey());
-    r.set(QStringLiteral("Qualifier"), text(1));
-    r.set(QStringLiteral("IT"), text(2));
+    if (loop == QLatin1String("1000A") && q == QLatin1String("2U")) header.set("PayerSecondID", text(2));
+    if (loop == QLatin1String("2100") && q == QLatin1String("F8")) claim.set("PayerOriginalReferenceNumber", text(2));
+    Row& r = row(*addREF);
+    r.set("Loop", loop);
+    r.set("ID2100", claimCounter);
+    r.set("ID2110", lineKey());
+    r.set("Qualifier", text(1));
+    r.set("IT", text(2));
     r.write();
     if (q == QLatin1String("6R") && line.ins) {
       const QString v = el(2);
       bool ok = false;
       const qlonglong entry = v.isEmpty() || v.contains(QLatin1String("LX#")) ? 0 : v.toLongLong(&ok);
-      line.set(QStringLiteral("Charge_EntryNumber"), ok ? entry : 0);
+      line.set("Charge_EntryNumber", Value(ok ? entry : qlonglong(0)));
     }
   }
   void onPER() {
-    Row r;
-    r.reset(*addPER);
-    r.set(QStringLiteral("Loop"), loop);
-    r.set(QStringLiteral("ID2100"), claimCounter);
+    Row& r = row(*addPER);
+    r.set("Loop", loop);
+    r.set("ID2100", claimCounter);
     const char* cols[] = {"FunctionCode", "Name", "Qualifier1", "Number1", "Qualifier2", "Number2", "Qualifier3", "Number3"};
-    for (int i = 0; i < 8; ++i) r.set(QLatin1String(cols[i]), text(i + 1));
+    for (int i = 0; i < 8; ++i) r.set(cols[i], text(i + 1));
     r.write();
   }
   void onQTY() {
-    Row r;
-    r.reset(*addQTY);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ID2110"), lineKey());
-    r.set(QStringLiteral("Qualifier"), text(1));
-    r.set(QStringLiteral("IT"), money(2, Need::EmptyIsZero));
+    Row& r = row(*addQTY);
+    r.set("ID2100", claimCounter);
+    r.set("ID2110", lineKey());
+    r.set("Qualifier", text(1));
+    r.set("IT", money(2, Need::EmptyIsZero));
     r.write();
   }
   void onAMT() {
     const qlonglong amount = money(2, Need::EmptyIsZero);
-    Row r;
-    r.reset(*addAMT);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ID2110"), lineKey());
-    r.set(QStringLiteral("Qualifier"), text(1));
-    r.set(QStringLiteral("IT"), amount);
+    Row& r = row(*addAMT);
+    r.set("ID2100", claimCounter);
+    r.set("ID2110", lineKey());
+    r.set("Qualifier", text(1));
+    r.set("IT", amount);
     r.write();
-    if (el(1) == QLatin1String("B6") && line.ins) line.set(QStringLiteral("AllowedAmount"), amount);
+    if (el(1) == QLatin1String("B6") && line.ins) line.set("AllowedAmount", amount);
   }
   void onDTM() {
     const QString q = el(1);
-    const QVariant d = date(2, true);
-    if (q == QLatin1String("405")) header.set(QStringLiteral("ProductionDate"), d);
-    Row r;
-    r.reset(*addDTM);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ID2110"), lineKey());
-    r.set(QStringLiteral("Qualifier"), text(1));
-    r.set(QStringLiteral("IT"), d);
+    const Value d = date(2, true);
+    if (q == QLatin1String("405")) header.set("ProductionDate", d);
+    Row& r = row(*addDTM);
+    r.set("ID2100", claimCounter);
+    r.set("ID2110", lineKey());
+    r.set("Qualifier", text(1));
+    r.set("IT", d);
     r.write();
     const bool claimLoop = loop == QLatin1String("2100");
     if (q == QLatin1String("472")) {
       startDate = endDate = d;
       if (line.ins) {
-        line.set(QStringLiteral("DateFrom"), d);
-        line.set(QStringLiteral("DateTo"), d);
+        line.set("DateFrom", d);
+        line.set("DateTo", d);
       }
     } else if (q == QLatin1String("150") || q == QLatin1String("232")) {
       startDate = d;
-      if (line.ins) line.set(QStringLiteral("DateFrom"), d);
-      if (claimLoop) claim.set(QStringLiteral("StatementPeriodStart"), d);
+      if (line.ins) line.set("DateFrom", d);
+      if (claimLoop) claim.set("StatementPeriodStart", d);
     } else if (q == QLatin1String("151") || q == QLatin1String("233")) {
       endDate = d;
-      if (line.ins) line.set(QStringLiteral("DateTo"), d);
-      if (claimLoop) claim.set(QStringLiteral("StatementPeriodEnd"), d);
+      if (line.ins) line.set("DateTo", d);
+      if (claimLoop) claim.set("StatementPeriodEnd", d);
     }
   }
   void onMOA() {
-    Row r;
-    r.reset(*addMOA);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ReimbursementRate"), money(1, Need::Lenient));
-    r.set(QStringLiteral("HCPCSPayableAmount"), money(2, Need::Lenient));
-    for (int i = 0; i < 5; ++i) r.set(QStringLiteral("RemarkCode%1").arg(i + 1), text(3 + i));
-    r.set(QStringLiteral("ESRDPaymentAmount"), money(8, Need::Lenient));
-    r.set(QStringLiteral("NonpayableProfessionalComponent"), money(9, Need::Lenient));
+    Row& r = row(*addMOA);
+    r.set("ID2100", claimCounter);
+    r.set("ReimbursementRate", money(1, Need::Lenient));
+    r.set("HCPCSPayableAmount", money(2, Need::Lenient));
+    const char* remarks[] = {"RemarkCode1", "RemarkCode2", "RemarkCode3", "RemarkCode4", "RemarkCode5"};
+    for (int i = 0; i < 5; ++i) r.set(remarks[i], text(3 + i));
+    r.set("ESRDPaymentAmount", money(8, Need::Lenient));
+    r.set("NonpayableProfessionalComponent", money(9, Need::Lenient));
     r.write();
     for (int n = 3; n <= 7 && seg->has(n) && !el(n).isEmpty(); ++n) remark(el(n), QString(QLatin1String("")), false);
   }
@@ -440,14 +458,13 @@ struct Era835Reader::State {
     const QString qualifier = el(1);
     const QString code = el(2);
     remark(code, qualifier, true);
-    Row r;
-    r.reset(*addLQ);
-    r.set(QStringLiteral("ID2100"), claimCounter);
-    r.set(QStringLiteral("ID2110"), lineKey());
-    r.set(QStringLiteral("InsuranceCode"), check.insuranceCode);
-    r.set(QStringLiteral("Qualifier"), text(1));
-    r.set(QStringLiteral("RemarkCode"), text(2));
-    r.set(QStringLiteral("Description"), remarkText(code));
+    Row& r = row(*addLQ);
+    r.set("ID2100", claimCounter);
+    r.set("ID2110", lineKey());
+    r.set("InsuranceCode", check.insuranceCode);
+    r.set("Qualifier", text(1));
+    r.set("RemarkCode", text(2));
+    r.set("Description", remarkText(code));
     r.write();
   }
   void onSVC() {
@@ -457,46 +474,45 @@ struct Era835Reader::State {
       ++lineCounter;
     }
     line.reset(*add2110);
-    line.set(QStringLiteral("DateFrom"), startDate);
-    line.set(QStringLiteral("DateTo"), endDate);
+    line.set("DateFrom", startDate);
+    line.set("DateTo", endDate);
     loop = QStringLiteral("2110");
-    line.set(QStringLiteral("ID2100"), claimCounter);
-    procedure(1, QString());
-    line.set(QStringLiteral("ChargeAmount"), money(2, Need::Lenient));
+    line.set("ID2100", claimCounter);
+    procedure(1, false);
+    line.set("ChargeAmount", money(2, Need::Lenient));
     const qlonglong paid = money(3, Need::Lenient);
-    line.set(QStringLiteral("PaymentAmount"), paid);
-    line.set(QStringLiteral("AmountToApply"), paid);
-    line.set(QStringLiteral("RevenueCode"), text(4));
-    line.set(QStringLiteral("Quantity"), units(5));
-    if (seg->has(6) && !el(6).isEmpty()) procedure(6, QStringLiteral("1"));
-    line.set(QStringLiteral("Quantity1"), units(7));
-    line.set(QStringLiteral("Charge_EntryNumber"), 0);
-    line.set(QStringLiteral("ID2110"), lineCounter);
-    line.set(QStringLiteral("Apply"), 0);
-    line.set(QStringLiteral("Status"), kCannotBePosted);
-    line.set(QStringLiteral("PostingReason"), QString(QLatin1String("")));
+    line.set("PaymentAmount", paid);
+    line.set("AmountToApply", paid);
+    line.set("RevenueCode", text(4));
+    line.set("Quantity", units(5));
+    if (seg->has(6) && !el(6).isEmpty()) procedure(6, true);
+    line.set("Quantity1", units(7));
+    line.set("Charge_EntryNumber", 0);
+    line.set("ID2110", lineCounter);
+    line.set("Apply", 0);
+    line.set("Status", kCannotBePosted);
+    line.set("PostingReason", QString(QLatin1String("")));
   }
   // SVC01 or SVC06: qualifier, code, four modifiers, description.
-  void procedure(int n, const QString& suffix) {
+  void procedure(int n, bool submitted) {
+    static const char* const kPaid[] = {"ProcedureQual", "ProcedureCode", "Mod1", "Mod2", "Mod3", "Mod4", "Description"};
+    static const char* const kSubmitted[] = {"ProcedureQual1", "ProcedureCode1", "Mod11", "Mod21", "Mod31", "Mod41",
+                                             "Description1"};
+    const char* const* columns = submitted ? kSubmitted : kPaid;
     const QStringList c = seg->components(n);
-    auto part = [&c](int k) { return k <= c.size() ? QVariant(c.at(k - 1)) : QVariant(); };
-    line.set(QStringLiteral("ProcedureQual") + suffix, part(1));
-    line.set(QStringLiteral("ProcedureCode") + suffix, part(2));
-    for (int m = 1; m <= 4; ++m) line.set(QStringLiteral("Mod%1%2").arg(m).arg(suffix), part(m + 2));
-    line.set(QStringLiteral("Description") + suffix, part(7));
+    for (int k = 0; k < 7; ++k) line.set(columns[k], k < c.size() ? Value(c.at(k)) : Value());
   }
   void onPLB() {
     flush();
     loop = QStringLiteral("1000");
     for (int k = 3; k <= 13 && seg->has(k); k += 2) {
       const QStringList c = seg->components(k);
-      Row r;
-      r.reset(*addPLB);
-      r.set(QStringLiteral("ReferenceID"), text(1));
-      r.set(QStringLiteral("FiscalPeriod"), date(2, true));
-      r.set(QStringLiteral("AdjustmentReasonCode"), c.value(0));
-      r.set(QStringLiteral("ProviderAdjustmentID"), c.size() > 1 ? c.at(1) : QString(QLatin1String("")));
-      r.set(QStringLiteral("AdjustmentAmount"), money(k + 1, Need::Lenient));
+      Row& r = row(*addPLB);
+      r.set("ReferenceID", text(1));
+      r.set("FiscalPeriod", date(2, true));
+      r.set("AdjustmentReasonCode", Value(c.value(0)));
+      r.set("ProviderAdjustmentID", c.size() > 1 ? c.at(1) : QString());
+      r.set("AdjustmentAmount", money(k + 1, Need::Lenient));
       r.write();
     }
   }
@@ -509,34 +525,30 @@ struct Era835Reader::State {
       const QString description = adjText(reason);
       const qlonglong amount = money(k + 1, Need::EmptyIsZero);
       const qlonglong quantity = money(k + 2, Need::Lenient);
-      Row r;
+      Row& r = row(lineLevel ? *add2110CAS : *add2100CAS);
       if (lineLevel) {
-        r.reset(*add2110CAS);
-        r.set(QStringLiteral("ID2110"), lineCounter);
-        r.set(QStringLiteral("Description"), description);
-        r.set(QStringLiteral("Apply"), 0);
-        r.set(QStringLiteral("AmountToApply"), amount);
-        r.set(QStringLiteral("Status"), kCannotBePosted);
-      } else {
-        r.reset(*add2100CAS);
+        r.set("ID2110", lineCounter);
+        r.set("Description", description);
+        r.set("Apply", 0);
+        r.set("AmountToApply", amount);
+        r.set("Status", kCannotBePosted);
       }
-      r.set(QStringLiteral("ID2100"), claimCounter);
-      r.set(QStringLiteral("InsuranceCode"), check.insuranceCode);
-      r.set(QStringLiteral("GroupCode"), text(1));
-      r.set(QStringLiteral("ReasonCode"), reason);
-      r.set(QStringLiteral("AdjustmentAmount"), amount);
-      r.set(QStringLiteral("Quantity"), quantity);
+      r.set("ID2100", claimCounter);
+      r.set("InsuranceCode", check.insuranceCode);
+      r.set("GroupCode", text(1));
+      r.set("ReasonCode", reason);
+      r.set("AdjustmentAmount", amount);
+      r.set("Quantity", quantity);
       r.write();
       const QPair<QString, QString> pair{group, reason};
       if (!adjCodes.contains(pair)) {
-        Row a;
-        a.reset(*addADJCode);
-        a.set(QStringLiteral("InsuranceCode"), QString(QLatin1String("")));
-        a.set(QStringLiteral("GroupCode"), group);
-        a.set(QStringLiteral("ReasonCode"), reason);
-        a.set(QStringLiteral("Description"), description);
+        Row& a = row(*addADJCode);
+        a.set("InsuranceCode", QString(QLatin1String("")));
+        a.set("GroupCode", group);
+        a.set("ReasonCode", reason);
+        a.set("Description", description);
         for (const char* f : {"Apply", "ApplySecondary", "ApplyTertiary", "ApplyZeroPayment", "ApplyReversal", "ChallengeClaim"})
-          a.set(QLatin1String(f), 0);
+          a.set(f, 0);
         a.write();
         adjCodes.insert(pair);
       }
@@ -583,13 +595,12 @@ struct Era835Reader::State {
     const QPair<QString, QString> pair{qualifier, code};
     if (remCodes.contains(pair)) return;
     remCodes.insert(pair);
-    Row r;
-    r.reset(*addREMCode);
-    r.set(QStringLiteral("InsuranceCode"), check.insuranceCode);
-    r.set(QStringLiteral("Qualifier"), qualifier);
-    r.set(QStringLiteral("RemarkCode"), code);
-    r.set(QStringLiteral("ApplyZeroPayment"), 0);
-    r.set(QStringLiteral("Description"), remarkText(code));
+    Row& r = row(*addREMCode);
+    r.set("InsuranceCode", check.insuranceCode);
+    r.set("Qualifier", qualifier);
+    r.set("RemarkCode", code);
+    r.set("ApplyZeroPayment", 0);
+    r.set("Description", remarkText(code));
     r.write();
     if (fromLQ)
       run(addAPREMS, {{"ins", check.insuranceCode}, {"qual", qualifier}, {"code", code}}, QStringLiteral("APREMS"));
@@ -668,6 +679,9 @@ void Era835Reader::read(const Check& check, const Progress& progress) {
   Database& db = s.db;
   // The mapping tables join the check's transaction: the new mapping rows
   // commit with the check's rows, or neither does.
+  // The check's tables are built in one transaction; a cache that holds them
+  // spares writing pages out twice before the commit.
+  db.scalar(QStringLiteral("PRAGMA cache_size = -32768"));
   db.exec(QStringLiteral("ATTACH DATABASE :file AS \"mapping\""), {{"file", s.mappingFile}});
   struct Detach {
     Database& db;
@@ -682,12 +696,15 @@ void Era835Reader::read(const Check& check, const Progress& progress) {
     Transaction unit(db);
     try {
       s.seg.emplace(check.fileName);
+      // Bare tables, their indexes built once they are filled.
+      WorkingTables::create(db, false);
       s.prepare();
       s.newHeader();
       s.walk(progress);
     } catch (const X12FileError& e) {
       throw Era835ReadError(QString::fromStdString(e.what()));
     }
+    WorkingTables::createIndexes(db);
     // Statements hold the database; they go before the commit's end.
     s.updtADJCode.finish();
     s.qryAPADJS.finish();
@@ -696,6 +713,7 @@ void Era835Reader::read(const Check& check, const Progress& progress) {
     unit.commit();
   }
   s.seg.reset();
+  s.scratch.clear();
   s.addERA1000.reset(); s.addERA2100.reset(); s.add2110.reset(); s.add2100CAS.reset(); s.add2110CAS.reset();
   s.addREF.reset(); s.addPER.reset(); s.addQTY.reset(); s.addAMT.reset(); s.addDTM.reset(); s.addMOA.reset();
   s.addLQ.reset(); s.addPLB.reset(); s.addADJCode.reset(); s.addREMCode.reset();

@@ -21,7 +21,7 @@ class Era835ReadError : public std::runtime_error {
 };
 
 // Reads one check, that is one 835 transaction set of a received file, into
-// the empty working tables of a check database (WorkingTables.h), streaming
+// the working tables of a new check database (WorkingTables.h), streaming
 // the file segment by segment (X12SegmentReader). On the way it adds the
 // check's adjustment and remark codes to ADJCODES and REMCODES with their
 // texts from the code tables, and codes new for the carrier to the mapping
@@ -63,7 +63,8 @@ class Era835Reader {
   // Called now and then with the bytes read so far and the file's size.
   using Progress = std::function<void(qint64 done, qint64 total)>;
 
-  // checkDb: the check's database with the empty working tables;
+  // checkDb: the check's new, empty database (the read creates the working
+  // tables in it);
   // mappingDbFile: the database file of the mapping tables; codes: the code
   // texts (null: every text empty).
   Era835Reader(Database& checkDb, const QString& mappingDbFile, CodeTables::Lookup* codes, const CarrierDefaults& carrier);

@@ -1,6 +1,7 @@
 #include "remittance/WorkingTables.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 #include "platform/Database.h"
 
@@ -154,10 +155,17 @@ QString mkAutopostTables() {
   return statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
 }
 
-void create(Database& db) {
-  Transaction unit(db);
-  for (const QString& statement : mkAutopostTables().split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) db.exec(statement);
-  unit.commit();
+void create(Database& db, bool withIndexes) {
+  std::optional<Transaction> unit;
+  if (!db.inTransaction()) unit.emplace(db);
+  for (const QString& statement : mkAutopostTables().split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+    if (withIndexes || !statement.startsWith(QLatin1String("CREATE INDEX"))) db.exec(statement);
+  if (unit) unit->commit();
+}
+
+void createIndexes(Database& db) {
+  for (const QString& statement : mkAutopostTables().split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+    if (statement.startsWith(QLatin1String("CREATE INDEX"))) db.exec(statement);
 }
 
 QString EOBWorkingFolder(const QString& indexFolder, qint64 checkID, bool usePrefix, const QString& prefix) {

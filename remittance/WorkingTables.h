@@ -57,8 +57,12 @@ int widthOf(const QString& table, const QString& column);
 
 // The create script of all sixteen tables with their indexes.
 QString mkAutopostTables();
-// Runs it on an empty check database (one transaction).
-void create(Database& db);
+// Runs it on an empty check database (in the caller's transaction, else in
+// one of its own). Without indexes, the
+// tables are made bare and createIndexes() adds the indexes once they are
+// filled (a reader filling tens of thousands of rows builds each index once).
+void create(Database& db, bool withIndexes = true);
+void createIndexes(Database& db);
 
 // A chart prefix that cannot be part of a folder name ('/', '\\', "..",
 // control characters).
