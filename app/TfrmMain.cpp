@@ -86,6 +86,8 @@ void runScriptedCommands(TfrmMain& window) {
     for (const QString& name : names) {
       Dialogs::logEntry(QStringLiteral("COMMAND ") + name);
       if (auto* action = window.findChild<QAction*>(name)) action->trigger();
+      // A command that ends the program (an update started) ends the run.
+      if (window.ProgramEnded()) return;
     }
     Dialogs::logEntry(QStringLiteral("COMMANDS DONE"));
     window.close();
