@@ -260,7 +260,7 @@ bool TfrmBackupRestore::Backup(const QString& reportsFolder, const QString& arch
     while (it.hasNext()) {
       it.next();
       const QFileInfo info = it.fileInfo();
-      const QString relative = info.absoluteFilePath().mid(QFileInfo(reports).absoluteFilePath().size() + 1);
+      const QString relative = QDir(reports).relativeFilePath(info.absoluteFilePath());
       if (info.isDir()) folders << relative;
       else if (info.isFile() && !isTemporary(info.fileName()) && !isJournalOfDatabase(info.absoluteFilePath()))
         files << relative;
