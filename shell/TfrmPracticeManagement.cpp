@@ -239,7 +239,7 @@ void TfrmPracticeManagement::updtPPN_ow() {
 void TfrmPracticeManagement::updtPPN_now() {
   practiceDb().exec(
       QStringLiteral(R"(UPDATE "MWINS" SET "EMC Extra 2" = :ppn WHERE "EMC Extra 2" IS NULL OR "EMC Extra 2" = :empty)"),
-      {{QStringLiteral("ppn"), QStringLiteral("FY FPPN22")}, {QStringLiteral("empty"), QString(QLatin1String(""))}},
+      {{QStringLiteral("ppn"), QStringLiteral("FY FPPN22")}, {QStringLiteral("empty"), QStringLiteral("")}},
       QStringLiteral("MWINS"));
 }
 

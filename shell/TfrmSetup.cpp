@@ -13,13 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
-#include <stdexcept>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "platform/Clock.h"
 #include "platform/Database.h"

@@ -317,3 +317,24 @@ TEST(ProgramUpdates, WindowsUpdaterAndMissingSigningKeyStartNothing) {
     EXPECT_FALSE(QFile::exists(site.folder + "UPDATEME4.EXE"));
   }
 }
+
+TEST(ProgramUpdates, VersionFiveOptionFetchesItsUpdaterOnlyWithAGoodSignature) {
+  UpdateSite site;
+  site.updater("updateme.exe", "#!/bin/sh\necho updater 5\n", &site.publisher);
+  TestDialogs::script({"Yes"});
+  site.setup.cbUseVersion5->setChecked(true);
+  EXPECT_EQ(readFile(site.folder + "updateme.exe"), "#!/bin/sh\necho updater 5\n");
+  EXPECT_TRUE(QFile::exists(site.folder + "updateme.exe.sig"));
+  EXPECT_TRUE(site.http.requests().contains("GET /updates5//updateme.exe"));
+
+  QFile::remove(site.folder + "updateme.exe");
+  QFile::remove(site.http.path("updates5/updateme.exe.sig"));
+  site.setup.cbUseVersion5->setChecked(false);
+  TestDialogs::script({"Yes"});
+  clearLog();
+  site.setup.cbUseVersion5->setChecked(true);
+  EXPECT_EQ(messages(), QStringList({"MESSAGE [Yes|No] Update program version 5 is not present. Do you want to download "
+                                     "it now? => Yes",
+                                     "MESSAGE [OK] updateme.exe has no valid signature and was not started. => OK"}));
+  EXPECT_FALSE(QFile::exists(site.folder + "updateme.exe"));
+}
