@@ -1,15 +1,13 @@
 #include "inbox/TfrmPostTransmit.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QTextEdit>
 #include <cstdio>
 #include <optional>
 
@@ -53,23 +51,6 @@ void fault(TfrmPostTransmit::IntakeStep step, const QString& name) {
 
 }  // namespace
 
-TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
-  setObjectName("frmPostTransmit");
-  setWindowTitle("Post Transmit");
-  model_ = new QStandardItemModel(this);
-  cxGrid1DBTableView1 = new QTableView(this);
-  cxGrid1DBTableView1->setObjectName("cxGrid1DBTableView1");
-  cxGrid1DBTableView1->setModel(model_);
-  cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(cxGrid1DBTableView1);
-  resize(800, 500);
-}
-
-TfrmPostTransmit::~TfrmPostTransmit() = default;
-
 void TfrmPostTransmit::PrepareAfterSettings() {
   const ReceiverSettings& rs = receiverSettings();
   if (rs.PartnerMissing || rs.EDIReportsDirectory.isEmpty()) return;
@@ -81,6 +62,9 @@ void TfrmPostTransmit::PrepareAfterSettings() {
   } catch (const std::exception& e) {
     Dialogs::showMessage(QString::fromStdString(e.what()));
   }
+  LoadINI(rs.InboxSettingsFile, kSettingsGroup, kSettingsGroup);
+  FontDialog1 = reFile->font();
+  EDIVersion1->setText(QStringLiteral("EDI Version: ") + Vorland::GetFileVersionString());
 }
 
 void TfrmPostTransmit::SetupDB() {
@@ -422,56 +406,4 @@ void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFold
 void TfrmPostTransmit::IsEncryptedLst(QStringList& files) {
   const ReceiverSettings& rs = receiverSettings();
   DownloadedFiles::DecryptFileListGPG(rs.WorkingDirectory, rs.PGPPassphrase, true, files);
-}
-
-void TfrmPostTransmit::ViewReports(const QString& reportsFolder, const QString& eraExportFolder) {
-  if (isVisible()) close();
-  const ReceiverSettings& rs = receiverSettings();
-  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
-  connPostTransmitArchive.setFolder(archiveFolder());
-  EraExportDir = Vorland::NormalizeFolder(eraExportFolder);
-  if (rs.SubmitterID.isEmpty()) {
-    Dialogs::showMessage(QStringLiteral("Submitter ID was not properly identified."));
-    close();
-    return;
-  }
-  try {
-    UpgradeIndex();
-  } catch (const std::exception& e) {
-    Dialogs::showMessage(QString::fromStdString(e.what()));
-  }
-  ImportNew(rs.WorkingDirectory, rs.EDIReportsDirectory);
-  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
-  RefreshGrid();
-  ShowModal();
-  connPostTransmit.close();
-}
-
-void TfrmPostTransmit::RefreshGrid() {
-  model_->clear();
-  model_->setHorizontalHeaderLabels({"Date", "Printed", "Processed", "FileName", "Type", "EXT"});
-  if (connPostTransmit.folder().isEmpty()) return;
-  QList<ReportRow> rows;
-  try {
-    if (!connPostTransmit.tableExists()) return;
-    rows = connPostTransmit.qryReportsx();
-  } catch (const std::exception&) {
-    return;  // an index that cannot be read shows empty
-  }
-  for (const ReportRow& r : rows) {
-    QList<QStandardItem*> items;
-    items << new QStandardItem(r.Date) << new QStandardItem(r.Printed ? "True" : "False")
-          << new QStandardItem(r.Processed ? "True" : "False") << new QStandardItem(r.FileName)
-          << new QStandardItem(QString::number(r.Type)) << new QStandardItem(r.EXT);
-    model_->appendRow(items);
-  }
-  if (model_->rowCount() > 0) cxGrid1DBTableView1->selectRow(model_->rowCount() - 1);
-}
-
-int TfrmPostTransmit::ShowModal() {
-  if (Dialogs::isScripted()) {
-    Dialogs::log(QStringLiteral("SHOW %1").arg(windowTitle()));
-    return QDialog::Rejected;
-  }
-  return exec();
 }

@@ -66,6 +66,17 @@ static bool personEntityOk(Tfrm837i& b, const QueryRow& ids, const QString& loop
   return false;
 }
 
+void Tfrm837i::setProviderField(const QString& field, const QString& value) {
+  if (providerFieldsRow_ != Ctx.ProviderRowId) {
+    providerFieldsRow_ = Ctx.ProviderRowId;
+    providerFieldsWritten_.clear();
+  }
+  const auto it = providerFieldsWritten_.constFind(field);
+  if (it != providerFieldsWritten_.constEnd() && it.value() == value) return;
+  Work().UpdateProvider(Ctx.ProviderRowId, {{field, value}});
+  providerFieldsWritten_.insert(field, value);
+}
+
 void Tfrm837i::Build2310A(const QString& claimType, const QString& payerId, bool diagnostic) {
   X12.CurrentLoopLabel = QStringLiteral("  LOOP 2310A  ");
   const QueryRow& claim = Ctx.Claim;
@@ -93,7 +104,7 @@ void Tfrm837i::Build2310A(const QString& claimType, const QString& payerId, bool
                              .id = npiIfPresent(ids.text("NPI"))}));
     if (ids.text("Taxonomy Code").size() == 10)
       X12.write(WritePRV(X12, QStringLiteral("AT"), QStringLiteral("PXC"), ids.text("Taxonomy Code")));
-    Work().UpdateProvider(Ctx.ProviderRowId, {{QStringLiteral("NPI"), Ctx.EdiIdProvider.text("NPI")}});
+    setProviderField(QStringLiteral("NPI"), Ctx.EdiIdProvider.text("NPI"));
     return;
   }
 
@@ -107,7 +118,7 @@ void Tfrm837i::Build2310A(const QString& claimType, const QString& payerId, bool
   X12.write(WriteNM1(X12, nm1));
   if (ids.text("Taxonomy Code").size() == 10)
     X12.write(WritePRV(X12, QStringLiteral("AT"), QStringLiteral("PXC"), ids.text("Taxonomy Code")));
-  Work().UpdateProvider(Ctx.ProviderRowId, {{QStringLiteral("NPI"), ids.text("NPI")}});
+  setProviderField(QStringLiteral("NPI"), ids.text("NPI"));
   writeLegacyIds(X12, ids, QStringLiteral(";0B;1G;G2;LU;"), 3);
 }
 
@@ -149,7 +160,7 @@ void Tfrm837i::Build2310E(const QString& facilityCode, bool diagnostic) {
   const QueryRow& ids = Ctx.EdiIdFacility;
   if (!ids.flag("Send Facility on Claim")) return;
   const QString npi = npiIfPresent(ids.text("NPI"));
-  if (!npi.isEmpty()) Work().UpdateProvider(Ctx.ProviderRowId, {{QStringLiteral("FacilityNPI"), npi}});
+  if (!npi.isEmpty()) setProviderField(QStringLiteral("FacilityNPI"), npi);
   if (diagnostic) WriteDiagnosticLine(QStringLiteral("    Service Facility - Medisoft Claim Facility"));
   X12.write(WriteNM1(X12, {.entity = QStringLiteral("77"), .type = QStringLiteral("2"), .name = facility.text("Name"),
                            .idQualifier = QStringLiteral("XX"), .id = npi}));

@@ -166,6 +166,9 @@ void Tfrm837i::prepareSelection(const ClaimSelection::StatusRule& rule, const Cl
 }
 
 void Tfrm837i::beforeWalk() {
+  // The work tables were made anew: their row ids start again.
+  providerFieldsRow_ = -1;
+  providerFieldsWritten_.clear();
   // The UB04 defaults do not change during a build.
   Ctx.UBDefaults = Query(QStringLiteral("qryUBDefaults"),
                          QStringLiteral("SELECT \"Field\", \"Default\" FROM \"MWDEF\" WHERE \"Table\" = 'MWUBF' AND "

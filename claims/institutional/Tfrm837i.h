@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include "claims/Claim837Builder.h"
@@ -85,4 +86,9 @@ class Tfrm837i : public Claim837Builder {
   QString medicaidBundleCode() const;
   // The second half of loop 2300: HI segments and the diagnosis text.
   void writeDiagnosesAndCodes(bool diagnostic);
+  // A field of the billing group's Providers row, written only when it changes
+  // (every claim of the group gives the attending NPI again).
+  void setProviderField(const QString& field, const QString& value);
+  QHash<QString, QString> providerFieldsWritten_;
+  qint64 providerFieldsRow_ = -1;
 };
