@@ -140,8 +140,12 @@ bool TfrmSetup::RunUpdater(const QString& fileName) {
   QFile(program).setPermissions(QFile(program).permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
   // The updater fetches the new program from this address; it is given as one
   // argument of a list, so it needs no quotes.
-  const QString address = QStringLiteral("http://") + Vorland::UpdateFallbackHost().trimmed() +
-                          QString::fromLatin1(Vorland::UpdatePath) + QFileInfo(checker.programFile()).fileName();
+  // The fallback address serves the new program; an installation that names
+  // only the main one has it there.
+  QString host = Vorland::UpdateFallbackHost().trimmed();
+  if (host.isEmpty()) host = Vorland::UpdateHost().trimmed();
+  const QString address = QStringLiteral("http://") + host + QString::fromLatin1(Vorland::UpdatePath) +
+                          QFileInfo(checker.programFile()).fileName();
   if (!Launcher::run(program, {address})) {
     Dialogs::showMessage(QStringLiteral("%1 could not be started.").arg(name));
     return false;

@@ -238,6 +238,12 @@ TEST(ProgramUpdates, ForcedUpdateStartsTheSignedUpdaterWithTheNewProgramsAddress
   EXPECT_TRUE(site.http.requests().contains("GET /updates5//UPDATEME4.EXE"));
   // Nothing half-fetched stays behind.
   EXPECT_EQ(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+
+  // With only the main address set, the new program is fetched from there.
+  clearLog();
+  site.hosts("localhost", "");
+  EXPECT_TRUE(site.forced());
+  EXPECT_EQ(runLines(), QStringList({"RUN " + site.folder + "UPDATEME4.EXE http://localhost/updates5/tobrin"}));
 }
 
 TEST(ProgramUpdates, UpdaterWithoutAGoodSignatureIsNeitherPlacedNorStarted) {
