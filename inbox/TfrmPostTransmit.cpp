@@ -13,9 +13,11 @@
 
 #include "inbox/DownloadedFiles.h"
 #include "inbox/ReportIntake.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileFiling.h"
 #include "platform/Folders.h"
+#include "remittance/EobIndex.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmProgress.h"
@@ -78,6 +80,86 @@ void TfrmPostTransmit::SetupDB() {
 
 void TfrmPostTransmit::UpgradeIndex() {
   if (!connPostTransmit.hasTracked()) connPostTransmit.upgrade();
+}
+
+bool TfrmPostTransmit::FileMaintenance() {
+  TfrmProgress* progress = win().frmProgress;
+  auto step = [progress](const QString& text) {
+    if (progress) progress->Label1->setText(text);
+    QCoreApplication::processEvents();
+  };
+  auto advance = [progress] {
+    if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
+  };
+  if (progress) {
+    progress->gTotal->setRange(0, 3);
+    progress->gTotal->setValue(0);
+    progress->show();
+  }
+  const ReceiverSettings& rs = receiverSettings();
+  const QString folder = connPostTransmit.folder().isEmpty() ? Folders::withSlash(rs.EDIReportsDirectory) : connPostTransmit.folder();
+  auto statementsOf = [](const QString& script) {
+    QStringList out;
+    for (const QString& s : script.split(u';'))
+      if (!s.trimmed().isEmpty()) out << s.trimmed();
+    return out;
+  };
+  auto indexNames = [](Database& db, const QString& table) {
+    QStringList names;
+    for (const QVariantMap& r : db.rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = :kind "
+                                                       "AND \"tbl_name\" = :tbl AND \"sql\" IS NOT NULL"),
+                                        {{"kind", QStringLiteral("index")}, {"tbl", table}}))
+      names << r.value(QStringLiteral("name")).toString();
+    return names;
+  };
+  try {
+    if (folder.isEmpty()) throw DbError(QStringLiteral("The EDI reports folder is not known."), 0, ReportIndex::kTable);
+    connPostTransmit.createLive();
+    connPostTransmit.close();
+    if (sameFolder(liveIndex_.folder(), folder)) liveIndex_.close();
+    {
+      std::unique_ptr<Database> db = Database::openFolder(folder);
+      // Exclusive use: nobody reads the index while it is rebuilt.
+      db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, ReportIndex::kTable);
+      step(QStringLiteral("Indexing Claim Responses..."));
+      db->exec(QStringLiteral("REINDEX \"ediFiles\""), {}, ReportIndex::kTable);
+      const QStringList present = indexNames(*db, ReportIndex::kTable);
+      for (const QString& statement : statementsOf(ReportIndex::IndexEDIFiles())) {
+        const QString name = statement.section(u'"', 1, 1);
+        if (!present.contains(name, Qt::CaseInsensitive)) db->exec(statement, {}, ReportIndex::kTable);
+      }
+      db->exec(QStringLiteral("COMMIT"), {}, ReportIndex::kTable);
+      advance();
+      step(QStringLiteral("Packing..."));
+      db->exec(QStringLiteral("VACUUM"), {}, ReportIndex::kTable);
+      advance();
+    }
+    step(QStringLiteral("Indexing EOBs..."));
+    const QString eobFolder = Folders::withSlash(rs.EDIReportsDirectory) + QStringLiteral("835/");
+    if (!rs.EDIReportsDirectory.isEmpty() && QFileInfo::exists(Database::folderDatabaseFile(eobFolder))) {
+      if (Tfrm835View* viewer = win().frm835View) viewer->conn835.reset();
+      std::unique_ptr<Database> db = Database::openFolder(eobFolder);
+      try {
+        EobIndex::ensureTable(*db);
+        db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& name : indexNames(*db, QString::fromLatin1(EobIndex::kTable)))
+          db->exec(QStringLiteral("DROP INDEX ") + Database::quoted(name), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& statement : statementsOf(EobIndex::qryIndexEOBs()))
+          db->exec(statement, {}, QString::fromLatin1(EobIndex::kTable));
+        db->exec(QStringLiteral("COMMIT"), {}, QString::fromLatin1(EobIndex::kTable));
+      } catch (const DbError& e) {
+        // In use on another desktop: its indexes are rebuilt another time.
+        if (!e.isLock()) throw;
+      }
+    }
+    advance();
+  } catch (const std::exception& e) {
+    if (progress) progress->close();
+    Dialogs::showMessage(QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (progress) progress->close();
+  return true;
 }
 
 QString TfrmPostTransmit::eraExportFromSetup() const {

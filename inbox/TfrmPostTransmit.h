@@ -164,6 +164,13 @@ class TfrmPostTransmit : public QDialog {
   void SetupDB();
   // Adds "Tracked" and "TrackFailed" to the index in view when it lacks them.
   void UpgradeIndex();
+  // Maintenance of the index in use: its indexes rebuilt (missing ones made
+  // again), its database packed, then the 835 index's indexes dropped and
+  // made again (skipped while another user holds the 835 index). Works on the
+  // index's database alone, so another desktop that holds it gives the lock
+  // error. Shows the progress window meanwhile; an error is shown with its
+  // message and false returned, with the index as it was.
+  bool FileMaintenance();
 
   // Takes one file in (see above). The third value is accepted for the
   // callers that pass one and is not used.
