@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "claims/Tfrm837.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "platform/Database.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmOutput.h"

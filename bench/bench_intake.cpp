@@ -13,6 +13,7 @@
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
 #include "shell/ReceiverSettings.h"
+#include "app/Startup.h"
 #include "shell/WindowRegistry.h"
 
 namespace {

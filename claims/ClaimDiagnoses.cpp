@@ -1,6 +1,6 @@
 #include "claims/ClaimDiagnoses.h"
 
-#include "claims/X12Writer.h"
+#include "claims/x12/X12Writer.h"
 
 namespace ClaimDiagnoses {
 

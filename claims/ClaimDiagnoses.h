@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "claims/ANSI5010Segments.h"
+#include "claims/x12/ANSI5010Segments.h"
 #include "claims/ClaimSelection.h"
 
 // The diagnoses and conditions of a claim's loop 2300: which ICD version a

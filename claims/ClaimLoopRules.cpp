@@ -1,7 +1,7 @@
 #include "claims/ClaimLoopRules.h"
 
-#include "claims/ANSI5010Segments.h"
-#include "claims/X12Text.h"
+#include "claims/x12/ANSI5010Segments.h"
+#include "claims/x12/X12Text.h"
 
 namespace ClaimLoopRules {
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "claims/ClaimSelection.h"
-#include "claims/X12Writer.h"
+#include "claims/x12/X12Writer.h"
 
 // Small rules that the loop builders of both 837 forms share: the address and
 // identifier checks of the party loops, the relationship code of the patient

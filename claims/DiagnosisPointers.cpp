@@ -3,7 +3,7 @@
 #include <array>
 
 #include "claims/ClaimSelection.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 
 namespace DiagnosisPointers {
 

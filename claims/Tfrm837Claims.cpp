@@ -19,7 +19,7 @@
 #include <exception>
 
 #include "claims/Tfrm837.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "claims/TfrmICDVerChoice.h"
 #include "claims/TfrmReports.h"
 #include "inbox/TfrmPostTransmit.h"

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "claims/Tfrm837.h"
-#include "claims/Tfrm837i.h"
-#include "claims/Tfrm837p.h"
+#include "claims/institutional/Tfrm837i.h"
+#include "claims/professional/Tfrm837p.h"
 #include "claims/VerificationReport.h"
 #include "claims/WorkTables.h"
 #include "platform/Database.h"

@@ -17,7 +17,7 @@
 #include "transfer/TfrmFTPSetup.h"
 #include "transfer/TfrmFtp.h"
 #include "transfer/TransferRoutines.h"
-#include "transfer/TransferRoutinesLaterWave.h"
+#include "transfer/RoutineTable.h"
 
 namespace TransmitDispatch {
 

@@ -1,8 +1,13 @@
-# Each subsystem folder is one static library made of every source in it, so that
-# adding a window or a routine needs no edit of a shared list.
+# Each subsystem folder is one static library made of every source in it and
+# its subfolders, so that adding a window or a routine needs no edit of a shared
+# list. DEPS are the libraries of the layers below it; EXCLUDE names files of
+# the folder that belong to no library (a program's main).
 function(sablecrest_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
+  endforeach()
   if(NOT _src)
     set(_src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "inbox/DownloadedFiles.h"
 #include "inbox/ReportIntake.h"
 #include "platform/Dialogs.h"
 #include "platform/FileFiling.h"
@@ -25,8 +26,6 @@
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "shell/X12FileHelpers.h"
-#include "transfer/TfrmFTPSetup.h"
-#include "transfer/TfrmFtp.h"
 
 using namespace ReportIntake;
 
@@ -404,11 +403,8 @@ void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFold
 }
 
 void TfrmPostTransmit::IsEncryptedLst(QStringList& files) {
-  if (!win().frmFtp) return;
-  QString passphrase;
-  if (win().frmFTPSetup)
-    if (const auto* edtP = win().frmFTPSetup->findChild<QLineEdit*>(QStringLiteral("edtP"))) passphrase = edtP->text();
-  win().frmFtp->DecryptFileListGPG(receiverSettings().WorkingDirectory, passphrase, true, files);
+  const ReceiverSettings& rs = receiverSettings();
+  DownloadedFiles::DecryptFileListGPG(rs.WorkingDirectory, rs.PGPPassphrase, true, files);
 }
 
 void TfrmPostTransmit::ViewReports(const QString& reportsFolder, const QString& eraExportFolder) {

@@ -179,6 +179,20 @@ std::unique_ptr<Database> Database::openPractice(const QString& dataPath) {
   return db;
 }
 
+std::unique_ptr<Database> Database::openReadOnly(const QString& file) {
+  const QFileInfo info(file);
+  if (!info.exists() || !info.isFile()) throw DbError(QStringLiteral("The database %1 does not exist.").arg(file));
+  std::unique_ptr<Database> db(new Database());
+  db->d->connectionName = nextConnectionName();
+  db->d->path = info.absoluteFilePath();
+  db->d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->d->connectionName);
+  QUrl uri = QUrl::fromLocalFile(db->d->path);
+  uri.setQuery(QStringLiteral("mode=ro"));
+  openConnection(db->d->db, db->d->path, uri.toString(QUrl::FullyEncoded),
+                 QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+  return db;
+}
+
 QString Database::folderDatabaseFile(const QString& folder, const QString& fileName) {
   return QDir(folder).filePath(fileName);
 }

@@ -47,6 +47,9 @@ class Database {
   // Opens, creating when missing, the single SQLite file that holds the own
   // tables of a folder ("<folder>/<fileName>").
   static std::unique_ptr<Database> openFolder(const QString& folder, const QString& fileName = QStringLiteral("Sablecrest.db"));
+  // Opens an existing SQLite file that is only read (a file that came from
+  // outside): nothing is ever written to it. A missing file is a DbError.
+  static std::unique_ptr<Database> openReadOnly(const QString& file);
   static QString folderDatabaseFile(const QString& folder, const QString& fileName = QStringLiteral("Sablecrest.db"));
 
   ~Database();

@@ -1,7 +1,5 @@
 #include "platform/WebView.h"
 
-#include <curl/curl.h>
-
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryFile>
@@ -40,54 +38,8 @@ QString WebView::formPageHtml(const QUrl& url, const QList<QPair<QString, QStrin
   return html;
 }
 
-namespace {
-size_t collectBody(char* data, size_t size, size_t count, void* out) {
-  static_cast<QByteArray*>(out)->append(data, qsizetype(size * count));
-  return size * count;
-}
-
-bool isWebUrl(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-}  // namespace
-
 WebView::Reply WebView::postForm(const QUrl& url, const QByteArray& body, const QString& contentType, int timeoutMs) {
-  Reply reply;
-  if (!isWebUrl(url)) {
-    reply.error = QStringLiteral("Not a web address: %1").arg(url.toString());
-    return reply;
-  }
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    reply.error = QStringLiteral("The HTTP client could not be started.");
-    return reply;
-  }
-  const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
-  const QByteArray header = "Content-Type: " + contentType.toUtf8();
-  curl_slist* headers = curl_slist_append(nullptr, header.constData());
-  char errorText[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode rc = curl_easy_perform(curl);
-  if (rc == CURLE_OK) {
-    reply.ok = true;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  } else {
-    reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return reply;
+  return HttpClient::postForm(url, body, contentType, timeoutMs);
 }
 
 void WebView::removeLocalPage() {
@@ -124,7 +76,7 @@ bool WebView::navigatePost(const QUrl& url, const QByteArray& postData, const QS
   error_.clear();
   url_ = url;
   view_->clear();
-  if (!isWebUrl(url)) {
+  if (!HttpClient::isWebUrl(url)) {
     error_ = QStringLiteral("Not a web address: %1").arg(url.toString());
     view_->setText(error_);
     return false;

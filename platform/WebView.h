@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/HttpClient.h"
+
 class QLabel;
 
 // The web-browser view of a window. Without an embedded web engine a page that
@@ -32,13 +34,8 @@ class WebView : public QWidget {
   static QString formPageHtml(const QUrl& url, const QList<QPair<QString, QString>>& fields,
                               const QString& contentType);
 
-  struct Reply {
-    bool ok = false;     // the server answered
-    long status = 0;     // HTTP status
-    QByteArray body;
-    QString error;       // why it failed, when it did
-  };
-  // One blocking form post (only http and https; certificates verified).
+  using Reply = HttpClient::Reply;
+  // One blocking form post through the program's HTTP client.
   static Reply postForm(const QUrl& url, const QByteArray& body, const QString& contentType, int timeoutMs = 30000);
 
  private:

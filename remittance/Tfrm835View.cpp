@@ -9,6 +9,7 @@
 #include "platform/FileFiling.h"
 #include "platform/Folders.h"
 #include "remittance/EobIndex.h"
+#include "remittance/MappingTables.h"
 #include "shell/ReceiverSettings.h"
 
 namespace {
@@ -88,7 +89,7 @@ void Tfrm835View::FormCreate() {
   EobIndex::ensureTable(*conn835);
   conn835.reset();
   CreateMappingTables();
-  CopyERASupport();
+  CopyERASupport(true);
 }
 
 void Tfrm835View::AddFile(const QString& FileName, const QString& Folder, char ElementSeparator,
@@ -187,10 +188,16 @@ void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char E
   if (!warnings.isEmpty()) throw EobIndexError(warnings.join(QLatin1Char('\n')));
 }
 
-// The ERA mapping tables and the code tables belong to their own features;
-// until they are built, creating the viewer makes only the 835 index.
-void Tfrm835View::CreateMappingTables() {}
+void Tfrm835View::CreateMappingTables() {
+  const QString folder = receiverSettings().PracticeProductDirectory;
+  if (folder.isEmpty()) return;
+  std::unique_ptr<Database> connVorland = Database::openFolder(folder);
+  MappingTables::ensureTables(*connVorland);
+}
 
-void Tfrm835View::UpgradeMappingTables() {}
-
-void Tfrm835View::CopyERASupport() {}
+void Tfrm835View::UpgradeMappingTables() {
+  const QString folder = receiverSettings().PracticeProductDirectory;
+  if (folder.isEmpty()) return;
+  std::unique_ptr<Database> connVorland = Database::openFolder(folder);
+  MappingTables::upgradeTables(*connVorland);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -41,15 +42,57 @@ class Tfrm835View : public QDialog {
   void AddFile(const QString& FileName, const QString& Folder, char ElementSeparator, char ComponentSeparator,
                char SegmentTerminator, const QByteArray& normalised);
 
-  // Hooks for the tables that come with the ERA mapping and code-table
-  // features: the mapping tables PayerIDs and InsuranceCodes in
-  // PracticeProductDirectory, created when missing; the columns added later
-  // to APADJS and APREMS; the downloaded code tables copied into place.
+  // The ERA mapping tables (PAYERIDS, InsuranceCodes, APADJS, APREMS) in
+  // PracticeProductDirectory's database: each missing table is created, the
+  // others keep their rows, and the columns added later are added.
   void CreateMappingTables();
+  // The later columns of APADJS and APREMS alone (every AddFile, and when the
+  // viewer opens).
   void UpgradeMappingTables();
-  void CopyERASupport();
+
+  // Code tables (see CodeTables.h). The download folder is the program
+  // folder's "temp/"; the shared copies are tables of SharedProductDirectory's
+  // database.
+  //
+  // Imports each table whose file lies in the download folder; with
+  // onlyWhenMissing (the window's creation) only those the shared database
+  // lacks. One transaction: a file that is no code table imports none of
+  // them. A failure is shown and gives false.
+  bool CopyERASupport(bool onlyWhenMissing);
+  // Fetches the five code tables from the update server (UpdateHost,
+  // UpdatePort, UpdatePath + "/data/" + name) into the download folder, each
+  // placed only when it arrived whole with a 2xx answer and is a code table,
+  // then imports all five. The progress window shows "Downloading <name>";
+  // the viewer's commands are off meanwhile. A failure stops there, is shown
+  // naming the file and its fault, and leaves the shared tables as they were;
+  // result false. Connected by app/ to the program setup's "Update ERA".
+  Q_INVOKABLE bool UpdateERASupport();
+  // Fetches PayCrossRef.exe and its detached signature (".sig") from
+  // "/downloads/medisoft/" into the download folder and checks the signature
+  // against the key file of the setting "Update Signing Key". A missing or
+  // bad signature deletes both and is shown; a good one is placed in the
+  // program folder (with its signature) unless a PayCrossRef.exe is there.
+  // True when the program folder then holds one.
+  bool DownloadFixPax();
+  // The HTTP transfer's progress on the progress window's current gauge.
+  void httpConnProgress(qint64 position, qint64 total);
+  // The viewer's menus and tool buttons off and on again during downloads.
+  void DisableButts();
+  void EnableButts();
+
+  // The program's folder (with '/'), where PayCrossRef.exe is placed and
+  // below which "temp/" receives downloads; tests point it elsewhere.
+  QString ProgramFolder() const;
+  void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+  QString DownloadFolder() const { return ProgramFolder() + QStringLiteral("temp/"); }
+  static constexpr const char* kFixPaxProgram = "PayCrossRef.exe";
+  static constexpr const char* kFixPaxPath = "/downloads/medisoft/PayCrossRef.exe";
 
  private:
+  bool download(class HttpClient& http, const QString& path, const QString& target, const QString& caption,
+                const std::function<QString(const QString&)>& check);
+  bool failDownload(const QString& message);
+  QString programFolder_;
   void addFile(const QString& FileName, const QString& Folder, char ElementSeparator, char SegmentTerminator,
                const QByteArray* normalised);
 };

@@ -24,6 +24,7 @@ struct ReceiverSettings {
   QString DataVersion;          // MWOPT "Data Version Number", as a whole number
   QString UserCode;             // logged-in user's code, upper case; empty without login
   QString ApplicationSenderCode;  // configured GS02 sender code for AVAILITY; empty unless configured
+  QString PGPPassphrase;        // the connection setup's passphrase as last loaded or saved (never written out here)
   // Set when the receiver has no partner word, and also when the practice
   // link could not finish (an error, a refused value): it ends every start-up
   // wait, and the program stays in its initializing state.

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,14 +27,12 @@
 #include "platform/Launcher.h"
 #include "platform/RegistryStore.h"
 #include "platform/WebView.h"
-#include "claims/Tfrm837.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TagSettings.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/UpdateChecker.h"
 #include "shell/Vorland.h"
-#include "remittance/Tfrm835View.h"
 #include "shell/WindowRegistry.h"
 
 bool BrowseURLAction::Execute() { return !URL.isEmpty() && Launcher::open(URL); }
@@ -453,9 +452,11 @@ void TfrmSetup::SelectFolder(QLineEdit* edit) {
 
 void TfrmSetup::Button6Click() {
   Button6->setEnabled(false);
-  QObject* viewer = static_cast<QObject*>(win().frm835View);
-  if (!viewer || !QMetaObject::invokeMethod(viewer, "UpdateERASupport"))
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TfrmSetup::updateERASupportRequested))) {
     Dialogs::showMessage("Updating the ERA code tables is not available yet.");
+    return;
+  }
+  emit updateERASupportRequested();
 }
 
 // Remote support.
@@ -560,8 +561,7 @@ void TfrmSetup::Button4Click() {
     Dialogs::showMessage("The practice database is not open.");
     return;
   }
-  Tfrm837* options = win().frm837;
-  MarkClaimsReadyToSend(*db, options && options->cbInclude4010Claims->isChecked());
+  MarkClaimsReadyToSend(*db, include4010Claims && include4010Claims());
 }
 
 void TfrmSetup::UpdateDiagVer(Database& db) {

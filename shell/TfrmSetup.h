@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class Database;
 class QCheckBox;
@@ -146,7 +147,8 @@ class TfrmSetup : public QDialog {
   void Logmeinsupport();
   static QUrl RemoteSupportUrl();  // the configured page
 
-  // "Update ERA".
+  // "Update ERA": asks for the ERA code tables to be brought up to date
+  // (updateERASupportRequested, which app/ connects to the 835 viewer).
   void Button6Click();
 
   // "Primary": marks again as ready to send the primary claims billed
@@ -166,6 +168,13 @@ class TfrmSetup : public QDialog {
   // Whether a receiver's "Program File" names the program exeName: base names
   // compared without case, a trailing ".exe" ignored.
   static bool IsProgramFile(const QString& programFile, const QString& exeName);
+
+  // The claim option "Include 4010 claims" that "Primary" honours; it belongs
+  // to the claim options window, so app/ hands it in. Unset, it reads false.
+  std::function<bool()> include4010Claims;
+
+ signals:
+  void updateERASupportRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -279,7 +279,14 @@ QString PadOrCut(const QString& text, const QString& fill, int width, bool padLe
 
 QString UpdateHost() { return readConfigured("Update Host"); }
 QString UpdateFallbackHost() { return readConfigured("Update Fallback Host"); }
-int UpdatePort(bool usePort80) { return usePort80 ? 80 : 8080; }
+int UpdatePort(bool usePort80) {
+  bool ok = false;
+  const int port = qEnvironmentVariable("SABLECREST_UPDATE_PORT").toInt(&ok);
+  if (ok && port > 0 && port < 65536) return port;
+  return usePort80 ? 80 : 8080;
+}
+QString UpdateSigningKey() { return readConfigured("Update Signing Key"); }
+QString ChartPrefixSubmitters() { return readConfigured("Chart Prefix Submitters"); }
 QString CareVuPracticeIDSubmitters() { return readConfigured("CareVu Practice ID Submitters"); }
 QString AvailityPracticeIDSubmitters() { return readConfigured("Availity Practice ID Submitters"); }
 QString ApplicationSenderCodeSetting() { return readConfigured("Application Sender Code"); }

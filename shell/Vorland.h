@@ -79,7 +79,16 @@ QString UpdateHost();                    // "Update Host", default ""
 QString UpdateFallbackHost();            // "Update Fallback Host", default ""
 inline constexpr const char* UpdatePath = "/updates5/";
 inline constexpr const char* UpdateListFile = "updates5.txt";
-int UpdatePort(bool usePort80);          // 8080, or 80 with the setup's port-80 option
+// 8080, or 80 with the setup's port-80 option; SABLECREST_UPDATE_PORT (tests
+// only, which serve on a free loopback port) takes the place of both.
+int UpdatePort(bool usePort80);
+// "Update Signing Key": the file of the update publisher's OpenPGP public key
+// that every downloaded program's detached signature is checked against;
+// default "" (nothing downloaded is started).
+QString UpdateSigningKey();
+// "Chart Prefix Submitters": submitter IDs, each followed by a blank, that are
+// offered the ERA option "Use Chart Prefix"; default "".
+QString ChartPrefixSubmitters();
 QString CareVuPracticeIDSubmitters();    // "CareVu Practice ID Submitters", default ""
 QString AvailityPracticeIDSubmitters();  // "Availity Practice ID Submitters", default ""
 QString ApplicationSenderCodeSetting();  // "Application Sender Code", default ""

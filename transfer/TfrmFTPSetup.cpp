@@ -230,6 +230,8 @@ void TfrmFTPSetup::LoadOptions() {
   // The controls' initial texts, saved by an early version before it ever loaded.
   if (edtPayspanUser->text() == QLatin1String("edtPayspanUser")) edtPayspanUser->clear();
   if (edtPaySpanPwd->text() == QLatin1String("edtPaySpanPwd")) edtPaySpanPwd->clear();
+  // The hand-over of downloaded files reads it from the shared settings.
+  receiverSettings().PGPPassphrase = edtP->text();
 }
 
 void TfrmFTPSetup::btnCancelClick() {
@@ -247,6 +249,7 @@ bool TfrmFTPSetup::btnSaveClick() {
     for (int tag : {kTagOptions, kTagConnectionType, kTagPassphrase})
       if (!SaveINI(rs.ReceiverSettingsFile, tag)) return false;
     if (!ProtectSharedPaySpanPassword()) return false;
+    receiverSettings().PGPPassphrase = edtP->text();
   }
   accept();
   return true;

@@ -60,14 +60,6 @@ class TfrmFtp : public QDialog {
   // Any routine of the table by its name; false when there is none.
   bool RunRoutine(const QString& routineName, const TransferRoutines::Args& args);
 
-  // Prepares received files for the report inbox: empty files are deleted,
-  // other files are moved into TargetFolder and their entries point there,
-  // and files that look encrypted (.ASC, .PGP, .GPG) stay where they are with
-  // a warning. Passphrase is not used. With KeepExisting a file whose name is
-  // already taken in TargetFolder stays where it is.
-  void DecryptFileListGPG(const QString& TargetFolder, const QString& Passphrase, bool KeepExisting, QStringList& Files);
-  void DecryptFileGPG(const QString& TargetFolder, const QString& Passphrase, bool KeepExisting, QString& FilePath);
-
   // What showing the window does: empties the log, progress and FDownloadCount.
   void FormShow();
   // Shows the window without making it modal (a routine's start).

@@ -12,7 +12,7 @@
 #include "shell/WindowRegistry.h"
 #include "transfer/TfrmFTPSetup.h"
 #include "transfer/TfrmFtp.h"
-#include "transfer/TransferRoutinesFirstGroup.h"
+#include "transfer/routines/RoutineFamilies.h"
 
 namespace TransferRoutines {
 
@@ -20,49 +20,7 @@ namespace {
 
 const QString kSettingsKey = QStringLiteral("Software\\Sablecrest");
 
-bool isFolderNotHidden(const FtpDirItem& item) { return item.isFolder() && !item.name.startsWith(u'.'); }
-
-// NAVICURE: claim files go into /IN; every subfolder of /out/ holds reports.
-Routine navicure() {
-  Routine r;
-  r.name = QStringLiteral("ftpNavicure");
-  r.partner = QStringLiteral("NAVICURE");
-  r.protocol = FtpClient::Protocol::Sftp;
-  r.port = 22;
-  r.profile = Profile::A;
-  r.idleTimeout = 0;
-  r.caption = QStringLiteral("FTP Transmit.SSH  {host}:{port}");
-  r.hasDefaultHost = true;
-  r.upload.enabled = true;
-  r.upload.remoteFolder = QStringLiteral("IN");
-  r.upload.handOver = true;
-  r.download.when = DownloadWhen::ReceiveCalls;
-  r.download.honoursNoDownload = true;
-  Source reports;
-  reports.folder = QStringLiteral("out/");
-  reports.walkSubfolders = true;
-  reports.walk = isFolderNotHidden;
-  r.download.sources = {reports};
-  r.download.after = AfterFetch::Delete;
-  r.download.counts = true;
-  r.download.handOver = true;
-  return r;
-}
-
-QList<Routine> buildTable() { return QList<Routine>{navicure()} + firstGroupRoutines(); }
-
 }  // namespace
-
-const QList<Routine>& routines() {
-  static const QList<Routine> table = buildTable();
-  return table;
-}
-
-const Routine* find(const QString& name) {
-  for (const Routine& r : routines())
-    if (r.name.compare(name, Qt::CaseInsensitive) == 0) return &r;
-  return nullptr;
-}
 
 bool run(TfrmFtp& window, const Routine& routine, Args args) {
   Run call(window, routine, std::move(args));

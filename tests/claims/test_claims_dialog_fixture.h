@@ -11,15 +11,16 @@
 #include <memory>
 
 #include "claims/Tfrm837Claims.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "claims/TransmitDispatch.h"
 #include "claims/WorkTables.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/ReceiverSettings.h"
-#include "shell/TfrmMain.h"
+#include "app/TfrmMain.h"
 #include "shell/TfrmPracticeManagement.h"
+#include "app/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestEnv.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "claims/ClaimDiagnoses.h"
-#include "claims/X12Writer.h"
+#include "claims/x12/X12Writer.h"
 
 using namespace ClaimDiagnoses;
 

@@ -14,7 +14,7 @@
 #include "shell/TfrmSetup.h"
 #include "tests/claims/test_claims_dialog_fixture.h"
 #include "transfer/TfrmFtp.h"
-#include "transfer/TransferRoutinesLaterWave.h"
+#include "transfer/RoutineTable.h"
 
 using namespace claimsdialogtest;
 
@@ -288,11 +288,11 @@ TEST(Dispatch, ReceivePassSetsTheEraExportFolder) {
   EXPECT_TRUE(win().frmPostTransmit->EraExportDir.isEmpty());
 }
 
-TEST(Dispatch, RoutinesOfTheLaterWaveSayTheyAreNotAvailableYet) {
+TEST(Dispatch, RoutinesNotInTheTableSayTheyAreNotAvailableYet) {
   SampleProgram p(receiver("AVAILITY", "Test"));
   ASSERT_TRUE(p.ready) << logText().toStdString();
   TfrmFtp& ftp = *win().frmFtp;
-  for (const QString& name : TransferRoutines::laterWaveRoutines())
+  for (const QString& name : TransferRoutines::unavailableRoutines())
     EXPECT_EQ(TransferRoutines::find(name), nullptr) << name.toStdString() << " joined the routine table";
 
   ftp.FDownloadCount = 5;

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "claims/Tfrm837.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "platform/Database.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmOutput.h"

@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include "claims/DiagnosisPointers.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "tests/claims/test_loop2400_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 
-#include "claims/ANSI5010Segments.h"
+#include "claims/x12/ANSI5010Segments.h"
 #include "tests/support/TestEnv.h"
 
 using namespace ANSI5010Segments;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "claims/ANSI5010Segments.h"
+#include "claims/x12/ANSI5010Segments.h"
 
 using namespace ANSI5010Segments;
 

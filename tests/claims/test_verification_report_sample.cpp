@@ -11,7 +11,7 @@
 
 #include "claims/BillingStatus.h"
 #include "claims/Tfrm837.h"
-#include "claims/Tfrm837p.h"
+#include "claims/professional/Tfrm837p.h"
 #include "claims/TfrmReports.h"
 #include "claims/WorkTables.h"
 #include "platform/Database.h"

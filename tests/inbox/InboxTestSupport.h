@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmSetup.h"
+#include "app/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 

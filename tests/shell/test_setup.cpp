@@ -29,7 +29,7 @@
 #include "platform/WebView.h"
 #include "claims/Tfrm837.h"
 #include "shell/ReceiverSettings.h"
-#include "shell/StartupHooks.h"
+#include "app/StartupSteps.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmSetup.h"
 #include "shell/Vorland.h"

@@ -10,7 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
-#include "shell/TfrmMain.h"
+#include "app/TfrmMain.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PracticeTestSupport.h"

@@ -4,6 +4,7 @@
 // only: it needs the shell library, which the test binaries above it link.
 #include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
+#include "app/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"

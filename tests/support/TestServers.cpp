@@ -218,4 +218,58 @@ FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing) : m
   m_port = line.mid(line.indexOf("PORT ") + 5).trimmed().toInt();
 }
 
+HttpServer::HttpServer() {
+  m_work = uniqueWorkFolder(QStringLiteral("http"));
+  m_root = m_work + QStringLiteral("root/");
+  QDir().mkpath(m_root);
+  m_faultsFile = m_work + QStringLiteral("faults.json");
+  writeFaults();
+  m_process = newServerProcess();
+  m_process->start(QStringLiteral("/usr/bin/python3"), {TestEnv::sourceDir() + QStringLiteral("tests/servers/http-server.py"),
+                                                        QStringLiteral("--root"), m_root, QStringLiteral("--faults"), m_faultsFile});
+  QByteArray line;
+  if (!waitForLine("PORT ", &line, 10000)) {
+    m_error = QStringLiteral("The HTTP server did not start:\n") + QString::fromLocal8Bit(m_output);
+    stop();
+    return;
+  }
+  m_port = line.mid(line.indexOf("PORT ") + 5).trimmed().toInt();
+}
+
+void HttpServer::writeFaults() {
+  QFile f(m_faultsFile + QStringLiteral(".new"));
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    f.write(("{" + m_faults.join(QStringLiteral(", ")) + "}\n").toUtf8());
+    f.close();
+    QFile::remove(m_faultsFile);
+    f.rename(m_faultsFile);
+  }
+}
+
+void HttpServer::setStatus(const QString& path, int status) {
+  m_faults << QStringLiteral("\"%1\": {\"status\": %2}").arg(path).arg(status);
+  writeFaults();
+}
+
+void HttpServer::setCut(const QString& path, int bytes) {
+  m_faults << QStringLiteral("\"%1\": {\"cut\": %2}").arg(path).arg(bytes);
+  writeFaults();
+}
+
+void HttpServer::clearFaults() {
+  m_faults.clear();
+  writeFaults();
+}
+
+QStringList HttpServer::requests() {
+  // The server prints a request's line before it answers; what it printed
+  // reaches the pipe soon after.
+  if (m_process)
+    while (m_process->waitForReadyRead(100)) m_output += m_process->readAll();
+  QStringList out;
+  for (const QString& line : output().split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("GET "))) out << line.trimmed();
+  return out;
+}
+
 }  // namespace TestServers

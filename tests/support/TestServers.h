@@ -86,4 +86,27 @@ class FtpServer : public Server {
   Mode m_mode;
 };
 
+// A plain HTTP server (tests/servers/http-server.py) serving the files below
+// its root folder by path; put files with path(). Every request's path as sent
+// is kept (requests()); setFault() makes a path answer a status or arrive cut
+// off after a number of bytes.
+//
+//   TestServers::HttpServer http;
+//   writeFile(http.path("updates5/data/ERAadjReasons.adt"), table);
+//   client.setHost(http.host()); client.setPort(http.port());
+class HttpServer : public Server {
+ public:
+  HttpServer();
+  // The path as the client sends it ("/updates5//data/x.adt").
+  void setStatus(const QString& path, int status);
+  void setCut(const QString& path, int bytes);
+  void clearFaults();
+  QStringList requests();  // "GET <path>" lines, in order
+
+ private:
+  void writeFaults();
+  QString m_faultsFile;
+  QStringList m_faults;  // JSON members
+};
+
 }  // namespace TestServers

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
 #include "shell/ReceiverSettings.h"
+#include "app/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PracticeTestSupport.h"

@@ -3,7 +3,7 @@
 // own servers and below the practice's home folder elsewhere.
 #include "tests/transfer/PortForwarder.h"
 #include "tests/transfer/RoutinesTestSupport.h"
-#include "transfer/TransferRoutinesFirstGroup.h"
+#include "transfer/routines/RoutineFamilies.h"
 
 using namespace TransferTest;
 using TransferRoutines::careVuRoot;

@@ -1,0 +1,3 @@
+#include "claims/institutional/Tfrm837i.h"
+
+Tfrm837i::Tfrm837i(QObject* parent) : QObject(parent) { setObjectName("frm837i"); }

@@ -1,0 +1,527 @@
+// The claim information loop 2300 of the 837 professional file: CLM, the
+// claim dates, the attachment, the references and the note, then the
+// conditions and diagnoses (CR1, CR2, CRC, HI).
+#include <QCheckBox>
+#include <functional>
+
+#include "claims/x12/ANSI5010Segments.h"
+#include "claims/ClaimDiagnoses.h"
+#include "claims/ClaimLoopRules.h"
+#include "claims/Tfrm837.h"
+#include "claims/professional/Tfrm837p.h"
+#include "claims/x12/X12Text.h"
+#include "platform/Clock.h"
+#include "shell/EdiIdLookups.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/Vorland.h"
+
+using namespace ANSI5010Segments;
+using namespace ClaimLoopRules;
+
+namespace {
+
+const QString kWorkersComp = QStringLiteral("Worker's Comp");
+const QString kMedicare = QStringLiteral("Medicare");
+
+// A date the case holds as text: the practice program shows and stores it as
+// an ISO date or as mm/dd/yyyy. Empty: the row is not due; not a date: the
+// row writes nothing.
+struct TextDate {
+  bool given = false;
+  QDate date;  // invalid when the text is not a date
+};
+
+TextDate textDate(const QueryRow& row, const QString& column) {
+  const QString text = row.text(column).trimmed();
+  if (text.isEmpty()) return {};
+  QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+  if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("MM/dd/yyyy"));
+  if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("M/d/yyyy"));
+  return {true, d};
+}
+
+// A date field tested for null and read as a date.
+QDate nonNullDate(const QueryRow& row, const QString& column) {
+  return row.isNull(column) ? QDate() : row.date(column);
+}
+
+// A logical the practice keeps in a text field.
+bool textFlag(const QueryRow& row, const QString& column) {
+  const QString t = row.text(column).trimmed().toUpper();
+  return t == QLatin1String("1") || t == QLatin1String("T") || t == QLatin1String("TRUE") ||
+         t == QLatin1String("Y") || t == QLatin1String("YES");
+}
+
+// The charge queries of one claim go through the build's charge index.
+QString claimCharges() { return QStringLiteral(" FROM ") + ClaimSelection::ClaimChargesFrom(QStringLiteral("t")); }
+
+// What the claim loop reads of a claim's charges, in one pass over them:
+//   "totalamt", "totalAllowed", "FDOS": the charges (types up to H) the
+//     billed policy is responsible for: the claim total and its first date;
+//   "Place Of Service": the lowest place of service of the charges the first
+//     policy is responsible for (for either claim sequence);
+//   "FirstDOS", "LastDOS": the first and last dates of service of all
+//     charges, for the ICD version.
+// Each policy has its own statements: one claim's (parameter :claim), and
+// every claim's, grouped by claim, that the build reads in the claims' order.
+QString claimChargesColumns(const char* policy) {
+  const QString billed =
+      QStringLiteral("t.\"Transaction Type\" <= 'H' AND t.\"Insurance %1 Responsible\" = 1").arg(QLatin1String(policy));
+  return QStringLiteral("SUM(CASE WHEN %1 THEN t.\"Amount\" END) AS \"totalamt\", "
+                        "SUM(CASE WHEN %1 THEN t.\"Allowed Amount\" END) AS \"totalAllowed\", "
+                        "MIN(CASE WHEN %1 THEN t.\"Date From\" END) AS \"FDOS\", "
+                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' AND t.\"Insurance 1 Responsible\" = 1 "
+                        "THEN t.\"Place of Service\" END) AS \"Place Of Service\", "
+                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date From\" END) AS \"FirstDOS\", "
+                        "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date To\" END) AS \"LastDOS\"")
+      .arg(billed);
+}
+
+const char* policyOf(const QString& claimType) { return claimType == QLatin1String("S") ? "2" : "1"; }
+
+const QString& claimChargesSql(const QString& claimType) {
+  auto make = [](const char* policy) {
+    return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", ") + claimChargesColumns(policy) +
+           claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim");
+  };
+  static const QString primary = make("1"), secondary = make("2");
+  return claimType == QLatin1String("S") ? secondary : primary;
+}
+
+void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& payerId, const QueryRow& charges);
+
+}  // namespace
+
+void Tfrm837p::RecordDiagnosisCodes(qint64 claimNumber, const QString& text) {
+  // The claim's work row, while it waits for them, takes them as it is written.
+  if (pendingClaim_ && pendingClaim_->ClaimNumber == claimNumber) pendingClaim_->DiagnosisCodes = text;
+  else Work().UpdateClaim(claimNumber, {{QStringLiteral("DiagnosisCodes"), text}});
+}
+
+QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
+  return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
+         claimCharges() + QStringLiteral(" GROUP BY k.\"Claim Number\"");
+}
+
+void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QString& payerId) {
+  X12.CurrentLoopLabel = QStringLiteral("  LOOP 2300 ");
+  const QueryRow& claim = Ctx.Claim;
+  const QueryRow& group = Ctx.BillingGroup;
+  const ReceiverSettings& rs = receiverSettings();
+  const qint64 claimNo = claim.integer(QStringLiteral("Claim Number"));
+  const QString chart = claim.text(QStringLiteral("Chart Number"));
+  const qint64 caseNo = claim.integer(QStringLiteral("Case Number"));
+  const QString claimId = ClaimIdentifier(chart, claimNo);
+  const QString groupType = group.text(QStringLiteral("Type"));
+  const QString carrierType = Ctx.Payer.text(QStringLiteral("Type"));
+  auto annotate = [&](const QString& text) {
+    if (diagnostic) WriteDiagnosticLine(text);
+  };
+
+  // Step 1: the claim's totals, its place of service and its dates of
+  // service. The place of service row is there only when a charge has one.
+  // The build reads every claim's row at once, in the claims' order; a claim
+  // the read does not hold next (a loop built on its own) is read by itself.
+  QueryRow totals;
+  if (totalsReady_ && totalsCursor_->value(QStringLiteral("WalkClaim")).toLongLong() == claimNo) {
+    totals = totalsCursor_->row();
+    totalsReady_ = totalsCursor_->next();
+  } else {
+    totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType))
+                 .first({{QStringLiteral("claim"), claimNo}});
+  }
+  Ctx.PlaceOfService = totals.isNull(QStringLiteral("Place Of Service")) ? QueryRow() : totals;
+  const QString placeOfService = Ctx.PlaceOfService.text(QStringLiteral("Place Of Service"));
+
+  // Step 2.
+  if (Ctx.PlaceOfService.exists() && placeOfService.size() != 2)
+    AddError(QStringLiteral("Chart: %1 Claim: %2 does not have a valid place of service.").arg(chart).arg(claimNo));
+
+  // Step 3: CLM.
+  CLMFields clm;
+  clm.submitterId = claimId;
+  clm.totalCharge = FormatAmount(totals.money(QStringLiteral("totalamt")), true);
+  clm.placeOfService = placeOfService;
+  clm.frequency = claim.text(QStringLiteral("Frequency_Type"));
+  clm.providerSignature = GetCLM06();
+  clm.assignment = GetCLM07();
+  clm.benefitsAssignment = GetCLM08();
+  clm.releaseOfInformation = GetCLM09();
+  clm.patientSignatureSource = claim.text(QStringLiteral("Assignment_Indicator"));
+  clm.relatedCause1 = GetCLM11();
+  clm.accidentState = claim.text(QStringLiteral("Accident State")).toUpper();
+  clm.specialProgram = GetCLM12();
+  clm.delayReason = claim.text(QStringLiteral("Timely_Filing_Indicator"));
+  X12.write(WriteCLMProfessional(X12, clm));
+
+  // Step 4: claim dates, in this order.
+  const QString illness = claim.text(QStringLiteral("Illness Indicator"));
+  const QString accident = claim.text(QStringLiteral("Related To Accident"));
+  const bool employment = claim.flag(QStringLiteral("Related To Employment"));
+  const TextDate injury = textDate(claim, QStringLiteral("Date of Injury/Illness"));
+  auto dtp = [&](const QString& qualifier, const QDate& date, const QString& annotation) {
+    const QString text = FormatDateValue(date);
+    if (text.isEmpty()) return;
+    annotate(annotation);
+    X12.write(WriteDTPRange(X12, qualifier, text, QString()));
+  };
+  auto nonNullRow = [&](const QString& qualifier, const QString& column, const QString& annotation) {
+    const QDate d = nonNullDate(claim, column);
+    if (d.isValid()) dtp(qualifier, d, annotation);
+  };
+  auto textRow = [&](const QString& qualifier, const QString& column, const QString& annotation) {
+    const TextDate d = textDate(claim, column);
+    if (d.given && d.date.isValid()) dtp(qualifier, d.date, annotation);
+  };
+
+  // 1: onset. A charge later than the onset, or an emergency seen the same day.
+  if (injury.given && injury.date.isValid() && illness != QLatin1String("LMP")) {
+    const QDate firstService = totals.date(QStringLiteral("FDOS"));
+    if ((firstService.isValid() && firstService > injury.date) || claim.flag(QStringLiteral("Emergency")))
+      dtp(QStringLiteral("431"), injury.date,
+          QStringLiteral("    Onset of Current Illness or Symptom - Medisoft Date of Injury/Illness"));
+  }
+  nonNullRow(QStringLiteral("454"), QStringLiteral("Date First Consulted"),
+             QStringLiteral("    Initial Treatment Date - Medisoft Initial Treatment Date"));
+  {
+    const QDate lastSeen = nonNullDate(claim, QStringLiteral("Date Last Seen PCP"));
+    if (lastSeen.isValid()) {
+      annotate(QStringLiteral("    Last Seen Date - Medisoft Miscellaneous tab PCP Date Last Seen"));
+      if (lastSeen.startOfDay() > Clock::now())
+        AddError(QStringLiteral("Chart: %1 Case: %2 has a PCP Date Last Seen that occurs in the future.")
+                     .arg(chart)
+                     .arg(caseNo));
+      else if (const QString text = FormatDateValue(lastSeen); !text.isEmpty())
+        X12.write(WriteDTPRange(X12, QStringLiteral("304"), text, QString()));
+    }
+  }
+  if (groupType == kMedicare)
+    nonNullRow(QStringLiteral("453"), QStringLiteral("Date of Manifestation"),
+               QStringLiteral("    Acute Manifestation Date - Medisoft Case Miscellaneous tab, Date of Manifestation"));
+  if (illness == QLatin1String("Injury") &&
+      (accident == QLatin1String("Yes") || accident == QLatin1String("Auto") || employment) && injury.given &&
+      injury.date.isValid())
+    dtp(QStringLiteral("439"), injury.date, QStringLiteral("    Accident Date - Medisoft Injury/Illness/LMP Date"));
+  if (illness == QLatin1String("LMP") && injury.given && injury.date.isValid())
+    dtp(QStringLiteral("484"), injury.date, QStringLiteral("    LMP Date - Medisoft Injury/Illness/LMP Date"));
+  nonNullRow(QStringLiteral("455"), QStringLiteral("Last Xray Date"),
+             QStringLiteral("    Last X-Ray Date - Medisoft Last X-Ray Date"));
+  // 471: the guide's qualifier of the hearing and vision prescription date.
+  nonNullRow(QStringLiteral("471"), QStringLiteral("Prescription Date"),
+             QStringLiteral("    Hearing and Vision Prescription Date - Medisoft Hearing and Vision Prescription Date"));
+  {
+    const TextDate from = textDate(claim, QStringLiteral("Date Tot Disability From"));
+    const TextDate to = textDate(claim, QStringLiteral("Date Tot Disability To"));
+    if (from.given && to.given) {
+      const QString f = FormatDateValue(from.date), t = FormatDateValue(to.date);
+      if (!f.isEmpty() && !t.isEmpty()) {
+        annotate(QStringLiteral("    Disability Dates - Medisoft Total Disability From and To"));
+        X12.write(WriteDTPRange(X12, QStringLiteral("314"), f, t));
+      }
+    } else {
+      textRow(QStringLiteral("360"), QStringLiteral("Date Tot Disability From"),
+              QStringLiteral("    Disability Date From - Medisoft Total Disability From "));
+      textRow(QStringLiteral("361"), QStringLiteral("Date Tot Disability To"),
+              QStringLiteral("    Disability Date To - Medisoft Total Disability To "));
+    }
+  }
+  nonNullRow(QStringLiteral("297"), QStringLiteral("Last worked Date"),
+             QStringLiteral("    Last Worked Date - Medisoft Last Worked Date"));
+  textRow(QStringLiteral("296"), QStringLiteral("Date Unable to Work To"),
+          QStringLiteral("    Date Authorized Return to work - Medisoft Date Unable to Work To"));
+  if (textDate(claim, QStringLiteral("Hospital Date From")).given)
+    textRow(QStringLiteral("435"), QStringLiteral("Hospital Date From"),
+            QStringLiteral("    Admission Date - Medisoft Hospitalization Date From "));
+  else if (placeOfService == QLatin1String("21"))
+    AddError(QStringLiteral("Chart: %1 Case: %2, place of service 21 requires Date of Admission. Use "
+                            "Case/Condition/Hospitilazation Date From.")
+                 .arg(chart)
+                 .arg(caseNo));
+  textRow(QStringLiteral("096"), QStringLiteral("Hospital Date To"),
+          QStringLiteral("    Discharge Date - Medisoft Hospitalization Date To "));
+  nonNullRow(QStringLiteral("090"), QStringLiteral("Date assumed care"),
+             QStringLiteral("    Assumed Care Date - Medisoft Date Assumed Care "));
+  nonNullRow(QStringLiteral("091"), QStringLiteral("Date relinquished care"),
+             QStringLiteral("    Reliquished Care Date - Medisoft Date Relinquished Care "));
+
+  // Step 5: attachment.
+  {
+    const QString reportType = claim.text(QStringLiteral("Report Type Code"));
+    const QString transmission = claim.text(QStringLiteral("Report Transmission Code"));
+    const QString control = claim.text(QStringLiteral("Attachment Control Number"));
+    const QString annotation = QStringLiteral("    Claim Supplemental Information - Medisoft EDI Report ");
+    if (carrierType == kWorkersComp && control.isEmpty()) {
+      // Workers' compensation payers want a report with every claim; without
+      // one on the case, it follows by fax (WCEDI takes it electronically).
+      annotate(annotation);
+      if (AttachmentCodesListed(reportType, transmission))
+        X12.write(WritePWK(X12, reportType, transmission, claimId));
+      else
+        X12.write(WritePWK(X12, QStringLiteral("OZ"),
+                           rs.PartnerCode == QLatin1String("WCEDI") ? QStringLiteral("EL") : QStringLiteral("FX"),
+                           claimId));
+    } else if (AttachmentCodesListed(reportType, transmission)) {
+      annotate(annotation);
+      if (AttachmentNeedsControlNumber(transmission, control))
+        AddError(AttachmentControlNumberMessage(ClaimForm::Professional, claimNo));
+      X12.write(WritePWK(X12, reportType, transmission, control));
+    }
+  }
+
+  // Step 6: references, in this order.
+  auto ref = [&](const QString& qualifier, const QString& value, const QString& annotation) {
+    annotate(annotation);
+    X12.write(WriteREF(X12, qualifier, value));
+  };
+  if (const QString v = claim.text(QStringLiteral("Service Authorization Exception Code")); !v.isEmpty())
+    ref(QStringLiteral("4N"), v,
+        QStringLiteral("    Service Authorization Exception - Medisoft Service Authorization Exception Code "));
+  if (const QString v = claim.text(QStringLiteral("Mammography_Certification")); !v.isEmpty())
+    ref(QStringLiteral("EW"), v, QStringLiteral("    Mammography Certification - Medisoft Claim Mammography Certification "));
+  else if (const QString p = Ctx.EdiIdProvider.text(QStringLiteral("Mammography Cert")); !p.isEmpty())
+    ref(QStringLiteral("EW"), p,
+        QStringLiteral("    Mammography Certification - Medisoft Provider Mammography Certification "));
+  if (const QString v = claim.text(QStringLiteral("Medicaid_Referral_Access_Number")); !v.isEmpty())
+    ref(QStringLiteral("9F"), v, QStringLiteral("    Referral Number - Medisoft Referral Access #"));
+  if (const PriorAuthorization auth = PriorAuthorizationOf(claim, ClaimSequenceFromText(claimType)); !auth.number.isEmpty())
+    ref(QStringLiteral("G1"), auth.number, auth.annotation);
+  if (const QString pc = claim.text(QStringLiteral("PCClaimNumber"));
+      SendsPayerClaimControlNumber(claim.text(QStringLiteral("Frequency_Type")), pc))
+    ref(QStringLiteral("F8"), pc, QStringLiteral("    Payer Claim Control Number- Medisoft Case/Policy tab Claim Number "));
+  if (carrierType == kMedicare || carrierType == QLatin1String("Medicaid")) {
+    // CLIA: the claim's, else the facility's (unless it goes on the lab
+    // lines of loop 2400), else the provider's.
+    const QString own = claim.text(QStringLiteral("CLIA_Number"));
+    if (!own.isEmpty()) {
+      X12.write(WriteREF(X12, QStringLiteral("X4"), own));
+    } else {
+      // The facility's identifier row depends on the billing group only, so
+      // the build looks it up once per facility, carrier and category.
+      const QString facility = group.text(QStringLiteral("Facility")),
+                    carrier = group.text(QStringLiteral("InsuranceCarrier")),
+                    category = group.text(QStringLiteral("Insurance Class"));
+      const QString key = facility + QChar(0) + carrier + QChar(0) + category;
+      auto found = Ctx.FacilityIdRows.constFind(key);
+      if (found == Ctx.FacilityIdRows.constEnd())
+        found = Ctx.FacilityIdRows.insert(
+            key, Query(QStringLiteral("qryEDI_ID_fac"), QStringLiteral("SELECT * FROM \"MWEDI_ID\" WHERE \"ID\" = :id"))
+                     .first({{QStringLiteral("id"), GetEDI_ID_fac(PracticeDb(), facility, carrier, category)}}));
+      Ctx.EdiIdFacility = found.value();
+      const QString facilityClia = Ctx.EdiIdFacility.text(QStringLiteral("CLIA"));
+      const QString providerClia = Ctx.Physician.text(QStringLiteral("CLIA Number"));
+      if (!facilityClia.isEmpty() && !Options().cb2400CLIA->isChecked())
+        ref(QStringLiteral("X4"), facilityClia, QStringLiteral("    CLIA Number - Medisoft Facility CLIA Number "));
+      else if (!providerClia.isEmpty())
+        ref(QStringLiteral("X4"), providerClia, QStringLiteral("    CLIA Number - Medisoft Provider CLIA Number"));
+    }
+  }
+  if (const QString v = claim.text(QStringLiteral("IDE Number")); !v.isEmpty())
+    ref(QStringLiteral("LX"), v, QStringLiteral("    Investigational Device Exemption Number - Medisoft IDE Number "));
+  {
+    // The submitter lists are installation settings, read only for the
+    // partners that use them.
+    ClaimIdentifierInputs id{rs.PartnerCode, rs.SubmitterID, rs.UniquePracticeID, QString(), QString()};
+    if (!id.uniquePracticeId.isEmpty() && id.partnerCode == QLatin1String("CAREVU"))
+      id.careVuPracticeIdSubmitters = Vorland::CareVuPracticeIDSubmitters();
+    if (!id.uniquePracticeId.isEmpty() && id.partnerCode == QLatin1String("AVAILITY"))
+      id.availityPracticeIdSubmitters = Vorland::AvailityPracticeIDSubmitters();
+    ref(QStringLiteral("D9"), ClaimIdentifierReference(id, claimNo),
+        QStringLiteral("    Claim Identifier - Medisoft Claim Number "));
+  }
+  ref(QStringLiteral("EA"), QString::number(claimNo), QStringLiteral("    Medical Record Number - Medisoft Claim Number "));
+  {
+    // A demonstration code that is not a whole number counts as none.
+    const QString demo = claim.text(QStringLiteral("Demonstration_Code")).trimmed();
+    bool whole = false;
+    const qint64 n = demo.toLongLong(&whole);
+    if (whole && n > 0)
+      ref(QStringLiteral("P4"), text::PadOrCut(demo, QStringLiteral("0"), 8, true),
+          QStringLiteral("    Demonstration Project Identifier - Medisoft Demo Code "));
+  }
+  if (const QString v = claim.text(QStringLiteral("Care_Plan_Oversight_Number")); groupType == kMedicare && !v.isEmpty())
+    ref(QStringLiteral("1J"), v, QStringLiteral("    Care_Plan_Oversight_Number Case EDI tab "));
+
+  // The claim note, which also heads the claim's diagnosis text.
+  Ctx.DiagnosisText.clear();
+  {
+    const QString code = claim.text(QStringLiteral("Note Reference Code"));
+    const QString note = claim.text(QStringLiteral("Claim Note"));
+    if (InCodeList(code, QString::fromLatin1(ProfessionalNoteCodes)) && !note.isEmpty()) {
+      annotate(QStringLiteral("    Claim Note - Medisoft Claim EDI note "));
+      X12.write(WriteNTE(X12, code, note));
+      Ctx.DiagnosisText = QStringLiteral("Claim Note: ") + note + QLatin1Char('\r');
+    }
+  }
+
+  writeConditionsAndDiagnoses(*this, diagnostic, payerId, totals);
+}
+
+namespace {
+
+// Conditions and diagnoses: the second half of loop 2300.
+void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& payerId, const QueryRow& charges) {
+  Build837pContext& Ctx = b.Ctx;
+  X12Writer& X12 = b.X12;
+  const QueryRow& claim = Ctx.Claim;
+  const QueryRow& custom = Ctx.CustomData;
+  const qint64 claimNo = claim.integer(QStringLiteral("Claim Number"));
+  const QString groupType = Ctx.BillingGroup.text(QStringLiteral("Type"));
+  auto annotate = [&](const QString& text) {
+    if (diagnostic) b.WriteDiagnosticLine(text);
+  };
+  auto writeCRC = [&](const ClaimDiagnoses::ConditionIndicator& c) {
+    X12.write(WriteCRC(X12, c.category, c.indicator, c.conditions));
+  };
+  // Weight and distance are numbers ("180", "12.5"); the rest is text.
+  auto customText = [&](const QString& column) {
+    if (column == QLatin1String("PatientWeightLbs") || column == QLatin1String("TransportDistance"))
+      return custom.isNull(column) ? QString() : custom.money(column).toString();
+    return custom.text(column);
+  };
+
+  const bool ambulance = b.Options().cbAmbulance->isChecked() && custom.flag(QStringLiteral("AmbulanceClaim"));
+  // Step 7: ambulance transport.
+  if (ambulance) {
+    annotate(QStringLiteral("    Ambulance Transportation Information - Medisoft Patient Case Custom Ambulance Tab "));
+    const QStringList values = {customText(QStringLiteral("PatientWeightLbs")),
+                                customText(QStringLiteral("AmbulanceTransportCode")),
+                                customText(QStringLiteral("AmbulanceTransportReasonCode")),
+                                customText(QStringLiteral("TransportDistance")),
+                                customText(QStringLiteral("RoundTripPurposeDescription")),
+                                customText(QStringLiteral("StretcherPurposeDescription")),
+                                customText(QStringLiteral("OriginInformation")),
+                                customText(QStringLiteral("DestinationInformation"))};
+    bool any = false;
+    for (const QString& v : values) any = any || !v.isEmpty();
+    if (any) {
+      // Each value goes to its own element: the descriptions to CR109 and
+      // CR110; the transport code and the origin and destination have no
+      // element in the professional CR1.
+      CR1Fields cr1;
+      cr1.weight = values[0];
+      cr1.cr103 = values[1];
+      cr1.reason = values[2];
+      cr1.distance = values[3];
+      cr1.roundTripPurpose = values[4];
+      cr1.stretcherPurpose = values[5];
+      cr1.cr107 = values[6];
+      cr1.cr108 = values[7];
+      X12.write(WriteCR1(X12, cr1));
+    }
+  }
+  // Step 8: spinal manipulation.
+  if (const QString nature = claim.text(QStringLiteral("Nature of Condition")); !nature.isEmpty()) {
+    annotate(QStringLiteral("    Spinal Manipulation Service Information - Medisoft Nature of Condition "));
+    X12.write(WriteCR2(X12, ClaimDiagnoses::SpinalManipulationValues(
+                                nature, claim.text(QStringLiteral("Condition Description 1")),
+                                claim.text(QStringLiteral("Condition Description 2")))));
+  }
+  // Step 9: ambulance certification.
+  if (ambulance) {
+    std::array<QString, 5> codes;
+    for (int i = 0; i < 5; ++i) codes[size_t(i)] = custom.text(QStringLiteral("AmbulanceConditionCode%1").arg(i + 1));
+    if (const auto c = ClaimDiagnoses::AmbulanceCertification(codes)) writeCRC(*c);
+  }
+  // Step 10: vision.
+  if (const auto c = ClaimDiagnoses::VisionCondition(claim.text(QStringLiteral("Code_Category")),
+                                                     claim.text(QStringLiteral("Condition_Indicator")),
+                                                     textFlag(claim, QStringLiteral("Certification_Code_Applies")))) {
+    annotate(QStringLiteral("    Patient Condition Information: Vision - Medisoft Vision Claims "));
+    writeCRC(*c);
+  }
+  // Step 11: homebound.
+  if (groupType == kMedicare && claim.flag(QStringLiteral("Homebound Indicator"))) {
+    annotate(QStringLiteral(" Homebound Indicator - Medisoft Case Homebound "));
+    writeCRC(ClaimDiagnoses::HomeboundCondition());
+  }
+  // Step 12: EPSDT referral.
+  if (claim.flag(QStringLiteral("EPSDT"))) {
+    annotate(QStringLiteral("    EPSDT Referral - Medisoft Case EPSDT Referral"));
+    if (const auto c = ClaimDiagnoses::EpsdtReferral(ClaimForm::Professional, claim.text(QStringLiteral("EPSDT_Code_1")),
+                                                     claim.text(QStringLiteral("EPSDT_Code_2")),
+                                                     claim.text(QStringLiteral("EPSDT_Code_3"))))
+      writeCRC(*c);
+  }
+
+  // Step 13: diagnoses.
+  annotate(QStringLiteral("    Health Care Diagnosis Code - Medisoft Claim Diagnosis Codes"));
+  const QVariantMap byClaim{{QStringLiteral("claim"), claimNo}};
+  // The claim's diagnosis row stays current for the pointers of its lines.
+  // The practice's diagnosis list is read once per code and build.
+  {
+    static const std::array<QString, 12> diagColumns = [] {
+      std::array<QString, 12> c;
+      for (size_t i = 0; i < 12; ++i) c[i] = QStringLiteral("Diag%1").arg(i + 1);
+      return c;
+    }();
+    std::array<QueryRow, 12> listRows;
+    for (size_t i = 0; i < 12; ++i) {
+      // Compared as stored, as the list's join compares it.
+      const QString code = claim.value(diagColumns[i]).toString();
+      if (code.isEmpty()) continue;
+      auto found = Ctx.DiagnosisListRows.constFind(code);
+      if (found == Ctx.DiagnosisListRows.constEnd())
+        found = Ctx.DiagnosisListRows.insert(
+            code, b.Query(QStringLiteral("qryDiagnosisList"), ClaimDiagnoses::DiagnosisListSql())
+                      .first({{QStringLiteral("code"), code}}));
+      listRows[i] = found.value();
+    }
+    Ctx.Diagnosis = ClaimDiagnoses::DiagnosisRowOf(ClaimForm::Professional, listRows);
+  }
+  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromRow(Ctx.Diagnosis);
+  {
+    const ClaimDiagnoses::IcdVersion version = ClaimDiagnoses::ChooseIcdVersion(
+        ClaimForm::Professional, claimNo, Ctx.Payer.date(QStringLiteral("ICD 10 Effective Date")),
+        Ctx.Payer.text(QStringLiteral("Diagnosis Code Set")), charges.date(QStringLiteral("FirstDOS")),
+        charges.date(QStringLiteral("LastDOS")));
+    b.UseICD10 = version.useIcd10;
+    if (version.versionMissing) b.ICDVersionMissing = true;
+    if (!version.message.isEmpty()) b.AddError(version.message);
+  }
+  X12.write(WriteHI(X12, ClaimDiagnoses::ProfessionalDiagnosisCodes(diagnoses, b.UseICD10)));
+  Ctx.DiagnosisText += ClaimDiagnoses::DiagnosisTextLines(ClaimForm::Professional, diagnoses, b.UseICD10);
+  if (ClaimDiagnoses::ChosenVersionCodesMissing(diagnoses, b.UseICD10))
+    for (const QString& line : ClaimDiagnoses::MissingDiagnosisMessages(claimNo, Ctx.DiagnosisText)) b.AddError(line);
+  b.RecordDiagnosisCodes(claimNo, Ctx.DiagnosisText);
+
+  // Step 14: the surgical procedure an anesthesia claim relates to.
+  if (b.Options().cbAnesthesiaRelated->isChecked()) {
+    const QString a = QStringLiteral("AnesthesiaRelatedProcedure_A");
+    if (custom.has(a) && !custom.text(a).isEmpty()) {
+      annotate(QStringLiteral("    Anesthesia Related Procedure - EDI Setting"));
+      X12.write(WriteHI(X12, {{QStringLiteral("BP"), custom.text(a)},
+                              {QStringLiteral("BO"), custom.text(QStringLiteral("AnesthesiaRelatedProcedure_B"))}}));
+    }
+  } else if (InCodeList(payerId, QStringLiteral(";26375;"))) {
+    // This payer wants the delivery behind an obstetric anesthesia.
+    annotate(QStringLiteral("    Anesthesia Related Procedure - Special Edit for payer"));
+    if (!b.UseICD10 && text::AlphaNumOnly(diagnoses[0].icd9, false) == QLatin1String("65421")) {
+      const QueryRow line =
+          b.Query(QStringLiteral("qryTrnByProc"), QStringLiteral("SELECT t.\"Procedure Code\"") + claimCharges() +
+                                                   QStringLiteral(" WHERE k.\"Claim Number\" = :claim AND "
+                                                                  "t.\"Procedure Code\" LIKE '01961%' ORDER BY "
+                                                                  "t.\"Entry Number\""))
+              .first(byClaim);
+      if (line.exists())
+        X12.write(WriteHI(X12, {{QStringLiteral("BP"), line.text(QStringLiteral("Procedure Code")).left(5)}}));
+    }
+  }
+
+  // Step 15: condition codes of the case's UB04 data.
+  if (!Ctx.ConditionCodesByCase) {
+    // Few cases carry UB04 condition codes; the build reads them at once.
+    QHash<QString, QStringList> byCase;
+    for (const QueryRow& r : b.Query(QStringLiteral("qryUBF"), ClaimDiagnoses::CasesWithConditionCodesSql()).all())
+      byCase.insert(ClaimDiagnoses::CaseKey(r.text(QStringLiteral("Chart Number")), r.integer(QStringLiteral("Case Number"))),
+                    ClaimDiagnoses::ConditionCodes(r));
+    Ctx.ConditionCodesByCase = std::move(byCase);
+  }
+  const QStringList conditions = Ctx.ConditionCodesByCase->value(
+      ClaimDiagnoses::CaseKey(claim.text(QStringLiteral("Chart Number")), claim.integer(QStringLiteral("Case Number"))));
+  if (ClaimDiagnoses::SendsConditionCodes(conditions)) {
+    annotate(QStringLiteral("    Condition Information - Medisoft Condition Codes"));
+    X12.write(WriteHIConditionCodes(X12, conditions));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "transfer/TransferRoutines.h"
+
+// The rows of the routine table, one file per clearinghouse family in this
+// folder, and the small builders they share. The table's order is in
+// transfer/RoutineTable.cpp; each row's entry point for the dispatch (a method
+// ftp... of TfrmFtp) sits in the row's own file.
+namespace TransferRoutines {
+
+// Shared builders.
+inline constexpr const char* kSshCaption = "FTP Transmit.SSH  {host}:{port}";
+// The common SFTP start of most rows: port 22 (a "<partner> Port" setting
+// overrides it), the SSH caption, and the profile.
+Routine sftpRoutine(const QString& name, const QString& partner, Profile profile);
+// A folder of the root listing that must be there.
+FolderCheck inRoot(const QString& name, const QString& missingMessage, bool resetsPhase = false);
+// A folder whose every entry is fetched, found in the root listing first.
+Source checkedSource(const QString& folder, const QString& listedName, const QString& missingMessage);
+// A folder whose every entry is fetched.
+Source plainSource(const QString& folder);
+bool isFolderNotHidden(const FtpDirItem& item);
+// A send without a claim type the clearinghouse files claims under has no
+// folder to go to: says so and sends nothing.
+void refuseClaimType(Run& run, Upload& upload);
+// The arguments of an entry point, as the dispatch passes them.
+Args makeArgs(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode,
+              const QString& LocalFolder = QString());
+
+// The rows (Navicure.cpp, CareVu.cpp, Wcedi.cpp, RealMed.cpp,
+// InboundOutbound.cpp, FtpsSendOnly.cpp).
+Routine navicure();
+Routine careVu();
+Routine wcedi();
+Routine realMed();
+Routine jopari();
+Routine officeAlly();
+Routine ata();
+Routine mdOnline();
+Routine ingenix();
+Routine claimsNet();
+
+// CAREVU's known servers: the setting "CAREVU Known Servers" (host names and
+// addresses separated by ';') together with the default host ("CAREVU Host").
+QString careVuKnownServers();
+// CAREVU keeps claim folders at the server's root on its own servers, and
+// below "/<login>/<login>_ftp/" on any other host. The host is compared
+// letter for letter.
+QString careVuRoot(const QString& host, const QString& login, const QString& knownServers);
+
+}  // namespace TransferRoutines
