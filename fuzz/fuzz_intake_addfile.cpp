@@ -57,9 +57,8 @@ struct Receiver {
     inbox.connPostTransmit.close();
     inbox.connPostTransmitArchive.close();
     Fuzz::freshDir(QStringLiteral("data/Sablecrest/AVAILITY_SUB01"));
+    Fuzz::freshDir(QStringLiteral("root/Sablecrest/AVAILITY_SUB01"));
     Fuzz::freshDir(QStringLiteral("root/Sablecrest/AVAILITY_SUB01/Archive"));
-    Fuzz::freshDir(QStringLiteral("root/Sablecrest/AVAILITY_SUB01/835"));
-    QFile::remove(Database::folderDatabaseFile(receiverSettings().EDIReportsDirectory));
     inbox.PrepareAfterSettings();
   }
 };
