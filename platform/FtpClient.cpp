@@ -169,7 +169,17 @@ bool FtpClient::protocolAvailable(Protocol protocol) {
 
 bool FtpClient::isSafeRemoteName(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;
-  return !name.contains(u'/') && !name.contains(u'\\') && !hasLineBreakOrNul(name);
+  for (const QChar ch : name)
+    if (ch == u'/' || ch == u'\\' || ch.category() == QChar::Other_Control) return false;
+  return true;
+}
+
+bool FtpClient::isSafeRemotePath(const QString& path) {
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return false;
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    if (!isSafeRemoteName(parts[i]) && !(i == 0 && parts[i] == u"." && !path.startsWith(u'/'))) return false;
+  return true;
 }
 
 QString FtpClient::remoteFileName(const QString& remotePath) {
@@ -205,7 +215,7 @@ void FtpClient::setState(State state) {
 }
 
 bool FtpClient::activeModeUsable() const {
-  if (m_protocol == Protocol::Ftp) return true;
+  if (m_protocol == Protocol::Ftp && !m_tlsWhenOffered) return true;
   // Before 8.1.0 libcurl never starts TLS on a data connection the server
   // opened, so an active-mode FTPS transfer hangs until it times out.
   return curl_version_info(CURLVERSION_NOW)->version_num >= 0x080100;
@@ -270,8 +280,8 @@ void FtpClient::applyCommonOptions(Operation& op) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     if (!m_passive && activeModeUsable()) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    if (m_protocol != Protocol::Ftp) {
-      curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (m_protocol != Protocol::Ftp || m_tlsWhenOffered) {
+      curl_easy_setopt(c, CURLOPT_USE_SSL, long(m_protocol == Protocol::Ftp ? CURLUSESSL_TRY : CURLUSESSL_ALL));
       curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
       curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -464,9 +474,12 @@ bool FtpClient::connectToServer() {
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   m_featureLines.clear();
   m_collectFeatures = true;
+  m_tlsInUse = m_protocol == Protocol::FtpsImplicit;
+  m_awaitingAuthReply = false;
   const bool ok = perform(op);
   m_collectFeatures = false;
-  const bool tls = m_protocol == Protocol::FtpsExplicit || m_protocol == Protocol::FtpsImplicit;
+  const bool tls = m_protocol == Protocol::FtpsExplicit || m_protocol == Protocol::FtpsImplicit ||
+                   (m_protocol == Protocol::Ftp && m_tlsWhenOffered && (m_tlsInUse || m_lastCode == CURLE_PEER_FAILED_VERIFICATION));
   if (!ok) {
     const QString text = describeFailure(op, m_lastCode);
     if (tls && m_lastCode == CURLE_PEER_FAILED_VERIFICATION) emit hostCertificate(text, false);
@@ -476,6 +489,7 @@ bool FtpClient::connectToServer() {
                    mask(text));
     return performFailed(op);
   }
+  if (m_protocol == Protocol::FtpsExplicit) m_tlsInUse = true;
   if (tls) emit hostCertificate(QStringLiteral("The certificate of %1 was verified.").arg(where()), true);
   m_useMlsd = false;
   for (const QString& line : std::as_const(m_featureLines))
@@ -556,6 +570,10 @@ bool FtpClient::getFile(const QString& localFolder, const QString& remoteFile) {
     return finish(op, ErrorUnsafeName,
                   op.what + QStringLiteral(": the name \"%1\" can not be used as a local file name; the file was not fetched.")
                                 .arg(name));
+  if (!isSafeRemotePath(remoteFile))
+    return finish(op, ErrorUnsafeName,
+                  op.what + QStringLiteral(": a folder of the path is not a plain name (\"..\", \".\", a '\\' or a control "
+                                           "character); the file was not fetched."));
   if (!QFileInfo(localFolder).isDir())
     return finish(op, ErrorLocalFile, op.what + QStringLiteral(": the local folder %1 does not exist.").arg(localFolder));
   const QString folder = Folders::withSlash(localFolder);
@@ -647,10 +665,19 @@ void FtpClient::onDebug(int type, const char* data, size_t size) {
     if (line.endsWith(u'\r')) line.chop(1);
     if (line.isEmpty()) continue;
     if (type == CURLINFO_HEADER_OUT) {
+      if (line.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive)) m_awaitingAuthReply = true;
+      // The user's name goes first: said here, the warning comes before the password.
+      if (m_protocol == Protocol::Ftp && m_tlsWhenOffered && !m_tlsInUse && line.startsWith(QLatin1String("USER "), Qt::CaseInsensitive))
+        emit message(QStringLiteral("The password goes to %1 unencrypted (the server offers no TLS).").arg(m_host));
       if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive) || line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0)
         line = QStringLiteral("PASS ****");
       emit command(mask(line));
     } else {
+      // "234" accepts AUTH: the control connection turns to TLS now.
+      if (m_awaitingAuthReply && line.size() >= 4 && line[3] == u' ') {
+        m_awaitingAuthReply = false;
+        if (line.startsWith(QLatin1String("234"))) m_tlsInUse = true;
+      }
       if (m_collectFeatures) m_featureLines << line;
       emit reply(mask(line));
     }

@@ -36,7 +36,9 @@ struct FtpDirItem {
 //   renamed into place only when the transfer succeeded, so a failed or stopped
 //   download leaves nothing under the file's name.
 // - A remote file name that is not safe as a local file name (see
-//   isSafeRemoteName) is never joined into a local path; getFile refuses it.
+//   isSafeRemoteName) is never joined into a local path; getFile refuses a
+//   remote path whose file part or any folder part is not a plain name, so a
+//   name from a listing can never step out of the folder it was listed in.
 // - Remote paths or names with a line break or NUL are refused everywhere (they
 //   would split an FTP command).
 class FtpClient : public QObject {
@@ -73,6 +75,15 @@ class FtpClient : public QObject {
   void setPassive(bool passive) { m_passive = passive; }  // FTP and FTPS data connections
   bool passive() const { return m_passive; }
   void setCaFile(const QString& pemFile) { m_caFile = pemFile; }  // empty: the system's authorities
+  // Plain FTP only: ask the server for TLS (AUTH TLS) and use it, with its
+  // certificate verified, whenever the server offers it; only a server that
+  // refuses TLS is spoken to in plain, and then the status lines say that the
+  // password goes unencrypted. A certificate that does not verify ends the
+  // connection: there is no falling back to plain once TLS was offered.
+  void setTlsWhenOffered(bool on) { m_tlsWhenOffered = on; }
+  bool tlsWhenOffered() const { return m_tlsWhenOffered; }
+  // Whether the connection that is up runs over TLS.
+  bool tlsInUse() const { return m_tlsInUse; }
   QString caFile() const { return m_caFile; }
   void setKnownHostsFile(const QString& file) { m_knownHostsFile = file; }
   QString knownHostsFile() const;
@@ -110,9 +121,14 @@ class FtpClient : public QObject {
 
   // True when the transfer library at hand speaks the protocol.
   static bool protocolAvailable(Protocol protocol);
-  // True when name can be used as a file name in a local folder: not empty,
-  // not "." or "..", and without '/', '\\', NUL, CR or LF.
+  // True when name is a plain name, safe as a file name in a local folder and
+  // as one step of a remote path: not empty, not "." or "..", and without
+  // '/', '\\' or a control character (NUL, CR, LF, TAB, ...). Dots inside a
+  // name are fine.
   static bool isSafeRemoteName(const QString& name);
+  // True when every part of a remote path between '/' is a plain name
+  // (isSafeRemoteName); a leading "." (the login folder) is allowed.
+  static bool isSafeRemotePath(const QString& path);
   // The last component of a remote path ("/out/ACK/a.txt" -> "a.txt").
   static QString remoteFileName(const QString& remotePath);
   // Listing parsers, public for their tests.
@@ -163,6 +179,9 @@ class FtpClient : public QObject {
   QString m_login;
   QString m_password;
   bool m_passive = true;
+  bool m_tlsWhenOffered = false;
+  bool m_tlsInUse = false;
+  bool m_awaitingAuthReply = false;
   QString m_caFile;
   QString m_knownHostsFile;
   int m_idleTimeout = 0;

@@ -7,8 +7,10 @@
 namespace TransferRoutines {
 
 const QList<Routine>& routines() {
-  static const QList<Routine> table = {navicure(), careVu(),     wcedi(), realMed(), jopari(),
-                                       officeAlly(), ata(), mdOnline(), ingenix(), claimsNet()};
+  static const QList<Routine> table = {navicure(), careVu(),   wcedi(),     realMed(),         jopari(), officeAlly(),
+                                       ata(),      mdOnline(), ingenix(),   claimsNet(),       p2pLink(), iPlexus(),
+                                       paySpan(),  practiceInsight(), zirMed(), ens(),         payerHost(), capario(),
+                                       availity(), gatewayEdi(), tmhp()};
   return table;
 }
 
@@ -16,20 +18,6 @@ const Routine* find(const QString& name) {
   for (const Routine& r : routines())
     if (r.name.compare(name, Qt::CaseInsensitive) == 0) return &r;
   return nullptr;
-}
-
-const QStringList& unavailableRoutines() {
-  static const QStringList names = {
-      QStringLiteral("ftpAVAILITY"),  QStringLiteral("ftpCAPARIO"), QStringLiteral("ftpGEDI"),
-      QStringLiteral("ftpTMHP"),      QStringLiteral("ftpP2P"),     QStringLiteral("ftpIPlexus"),
-      QStringLiteral("ftpPINSIGHT"),  QStringLiteral("ftpZirMed"),  QStringLiteral("ftpENS"),
-      QStringLiteral("ftpPAYSPAN"),   QStringLiteral("ftpAETNA"),
-  };
-  return names;
-}
-
-QString notAvailableMessage(const QString& routineName) {
-  return QStringLiteral("The transfer routine %1 is not available yet.").arg(routineName);
 }
 
 bool runByName(TfrmFtp& window, const QString& routineName, const Args& args) {
@@ -40,7 +28,7 @@ bool runByName(TfrmFtp& window, const QString& routineName, const Args& args) {
   window.FDownloaded = false;
   window.FDownloadCount = 0;
   window.FTransferPhase = 0;
-  Dialogs::showMessage(notAvailableMessage(routineName));
+  Dialogs::showMessage(QStringLiteral("There is no transfer routine %1.").arg(routineName));
   return false;
 }
 

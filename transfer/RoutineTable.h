@@ -1,28 +1,18 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 
 #include "transfer/TransferRoutines.h"
 
 class TfrmFtp;
 
 // The routine table (routines() and find() of TransferRoutines.h) and the
-// dispatch's way into it by name. Routines the dispatch names whose
-// clearinghouses the table does not serve yet tell the user so, transfer
-// nothing and leave the window's transfer state as an empty call would (no
-// file sent, nothing downloaded), so the dispatch reports "The file was not
-// sent." or counts nothing. Once a routine joins the table, the table's
-// routine runs.
+// dispatch's way into it by name.
 namespace TransferRoutines {
 
-// The routine names the dispatch knows that the table does not serve yet.
-const QStringList& unavailableRoutines();
-
-// Runs routineName: the routine table's routine when there is one, else the
-// message that it is not available yet. Returns what the routine returned.
+// Runs the routine table's routine of that name. A name the table does not
+// hold transfers nothing: the window's transfer state is left as an empty
+// call leaves it (no file sent, nothing downloaded), the user is told, and
+// the result is false.
 bool runByName(TfrmFtp& window, const QString& routineName, const Args& args);
-
-// "The transfer routine <name> is not available yet."
-QString notAvailableMessage(const QString& routineName);
 
 }  // namespace TransferRoutines

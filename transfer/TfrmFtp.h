@@ -57,6 +57,29 @@ class TfrmFtp : public QDialog {
                    const QString& LocalFolder, int Mode);
   bool ftpIngenix(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode);
   bool ftpCLAIMSNET(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode);
+  bool ftpP2P(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+              const QString& LocalFolder, const QString& ReceiverFilePath, int Mode);
+  bool ftpIPlexus(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                  const QString& LocalFolder, int Mode);
+  bool ftpPINSIGHT(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                   const QString& LocalFolder, int Mode);
+  bool ftpZirMed(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                 const QString& LocalFolder, int Mode);
+  bool ftpENS(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+              const QString& LocalFolder, int Mode);
+  // The practice's PaySpan account and a payer's own server: receive calls only.
+  bool ftpPAYSPAN(const QString& Login, const QString& Password, const QString& Host, const QString& LocalFolder, int Mode);
+  bool ftpAETNA(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                const QString& LocalFolder);
+  bool ftpCAPARIO(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                  const QString& LocalFolder, const QString& Kind, int Mode);
+  // AVAILITY and CLAIMMD.
+  bool ftpAVAILITY(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                   const QString& LocalFolder, int Mode);
+  bool ftpGEDI(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+               const QString& LocalFolder, int Mode);
+  bool ftpTMHP(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+               const QString& LocalFolder, int Mode);
   // Any routine of the table by its name; false when there is none.
   bool RunRoutine(const QString& routineName, const TransferRoutines::Args& args);
 

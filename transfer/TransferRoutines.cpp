@@ -1,6 +1,7 @@
 #include "transfer/TransferRoutines.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <exception>
@@ -57,19 +58,62 @@ bool Run::noDownload() const {
 
 void Run::status(const QString& line) { window_.AddStatus(line); }
 
-void Run::statusTop(const QString& line) { window_.AddStatusTop(line); }
+void Run::statusTop(const QString& line) {
+  window_.AddStatusTop(line);
+  QCoreApplication::processEvents();
+}
 
 void Run::message(const QString& text) { Dialogs::showMessage(text); }
+
+// A file handed to the inbox is moved into the reports folder, so it must be
+// one of this call's own files: the working folder is compared on real paths,
+// so neither ".." nor a link leads out of it.
+bool Run::liesInWorkingFolder(const QString& path) const {
+  const QString folder = QFileInfo(args_.LocalFolder).canonicalFilePath();
+  const QFileInfo file(path);
+  return !folder.isEmpty() && file.isFile() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
+}
 
 void Run::handOver(const QString& path) {
   TfrmPostTransmit* inbox = win().frmPostTransmit;
   if (!inbox) return;
+  if (!liesInWorkingFolder(path)) {
+    status(QStringLiteral("%1 is not handed to the report inbox: it does not lie in the working folder %2.")
+               .arg(printable(path), args_.LocalFolder));
+    return;
+  }
   try {
     inbox->AddFile(path, false);
   } catch (const std::exception& e) {
     // The file stays in the working folder; the inbox takes it at its next import.
     message(QString::fromUtf8(e.what()));
   }
+}
+
+QString Run::printable(const QString& name) {
+  QString shown;
+  for (const QChar ch : name) {
+    if (ch.category() != QChar::Other_Control) {
+      shown += ch;
+      continue;
+    }
+    switch (ch.unicode()) {
+      case '\r': shown += QStringLiteral("\\r"); break;
+      case '\n': shown += QStringLiteral("\\n"); break;
+      case '\t': shown += QStringLiteral("\\t"); break;
+      case 0: shown += QStringLiteral("\\0"); break;
+      default: shown += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+    }
+  }
+  return shown;
+}
+
+bool Run::admitListedName(const FtpDirItem& item) {
+  if (FtpClient::isSafeRemoteName(item.name)) return true;
+  // A listing is the server's word: a name that is no plain name would reach
+  // beyond the folder it was listed in, on the server or on this desktop.
+  status(QStringLiteral("Skipping unsafe file name ") + printable(item.name));
+  return false;
 }
 
 QString Run::join(const QString& folder, const QString& name) {
@@ -125,6 +169,7 @@ void Run::configure() {
   c.setPassword(args_.Password);
   c.setHostname(args_.Host);
   c.setCaFile(caFileSetting());
+  c.setTlsWhenOffered(routine_.protocol == FtpClient::Protocol::Ftp && routine_.tlsWhenOffered);
 }
 
 bool Run::connect() {
@@ -167,6 +212,7 @@ void Run::uploadStep() {
     window_.FSendSucceeded = false;
     if (upload.check.missingResetsPhase) window_.FTransferPhase = 0;
   } else {
+    if (routine_.hooks.beforePut) routine_.hooks.beforePut(*this, folder);
     const bool sent = client().putFile(args_.FileName, folder);
     window_.FSendSucceeded = sent;
     if (!sent) {
@@ -216,16 +262,19 @@ void Run::downloadSource(const Source& source) {
   // The subfolders keep the names the server listed: on a server that tells
   // letter case, only those names reach them.
   QStringList subfolders;
-  for (const FtpDirItem& item : items)
-    if (source.walk ? source.walk(item) : isFolderNotHidden(item)) subfolders << item.name;
+  for (const FtpDirItem& item : items) {
+    if (item.name == u"." || item.name == u"..") continue;
+    if ((source.walk ? source.walk(item) : isFolderNotHidden(item)) && admitListedName(item)) subfolders << item.name;
+  }
   for (const QString& name : std::as_const(subfolders)) {
     if (!connected()) return;
-    if (!FtpClient::isSafeRemoteName(name)) continue;
     fetchFolder(source, join(folder, name));
   }
 }
 
 void Run::fetchFolder(const Source& source, const QString& folder) {
+  if (!source.announce.isEmpty()) statusTop(source.announce);
+  if (routine_.hooks.beforeList) routine_.hooks.beforeList(*this, folder);
   if (!client().listDir(folder)) {
     message(client().lastError());
     return;
@@ -235,8 +284,10 @@ void Run::fetchFolder(const Source& source, const QString& folder) {
   for (const FtpDirItem& item : items) {
     if (!connected()) return;
     if (item.name == u"." || item.name == u"..") continue;
+    if (!admitListedName(item)) continue;
     if (source.filesOnly && item.isFolder()) continue;
     if (source.fetch && !source.fetch(item)) continue;
+    if (routine_.hooks.admit && !routine_.hooks.admit(*this, item)) continue;
     fetchEntry(folder, item);
   }
 }
@@ -246,7 +297,9 @@ void Run::fetchEntry(const QString& folder, const FtpDirItem& item) {
   if (routine_.hooks.beforeFetch) routine_.hooks.beforeFetch(*this, remote);
   // A fetch that failed left nothing under the file's name, and the server
   // keeps its copy for the next call.
-  if (!client().getFile(args_.LocalFolder, remote)) return;
+  const bool arrived = client().getFile(args_.LocalFolder, remote);
+  if (routine_.hooks.afterFetch) routine_.hooks.afterFetch(*this, remote);
+  if (!arrived) return;
   const QString local = Folders::withSlash(args_.LocalFolder) + item.name;
   const Download& download = routine_.download;
   if (download.counts) ++window_.FDownloadCount;
@@ -306,6 +359,7 @@ bool Run::execute() {
                              (download.when == DownloadWhen::ReceiveCalls && !sending());
       if (downloads && !(download.honoursNoDownload && noDownload())) downloadStep();
       client().disconnectFromServer();
+      if (routine_.hooks.atEnd) routine_.hooks.atEnd(*this);
     }
   }
   const bool result = w.FSendSucceeded;

@@ -84,6 +84,7 @@ struct Source {
   // downloads of the call.
   bool filesOnly = true;
   std::function<bool(const FtpDirItem&)> fetch;  // further test per entry; empty: every entry
+  QString announce;  // a line put at the top of the status log before the folder is listed
 };
 
 struct Download {
@@ -104,11 +105,20 @@ struct Hooks {
   std::function<QString(const Run&)> caption;    // default from Routine::caption
   std::function<void(Run&, Upload&)> chooseUpload;  // folders by claim type, transmission mode, login...
   std::function<void(Run&)> afterConnect;        // runs while connected, before the upload step
-  std::function<void(Run&)> beforeUpload;
-  std::function<void(Run&, const QString& remoteFolder)> afterPut;  // after a put that succeeded
+  std::function<void(Run&)> beforeUpload;        // before the upload folder is checked
+  std::function<void(Run&, const QString& remoteFolder)> beforePut;  // the folder is there; the put comes next
+  // After a put that succeeded; may set FSendSucceeded false when a further
+  // step the send needs fails.
+  std::function<void(Run&, const QString& remoteFolder)> afterPut;
   std::function<void(Run&)> afterUpload;         // after the upload step, whatever its outcome
+  std::function<void(Run&, const QString& folder)> beforeList;  // a download folder is listed next
   std::function<void(Run&, const QString& folder, const QList<FtpDirItem>& items)> listed;  // a download folder's listing
+  // Whether a listed entry (a plain name, not a folder where the source takes
+  // files only, passed by Source::fetch) is fetched; may say why not.
+  std::function<bool(Run&, const FtpDirItem&)> admit;
   std::function<void(Run&, const QString& remoteFile)> beforeFetch;
+  std::function<void(Run&, const QString& remoteFile)> afterFetch;  // after each get, whether or not the file came
+  std::function<void(Run&)> atEnd;  // after the disconnect of a call that was connected
 };
 
 // One routine: the row of the routine table.
@@ -121,6 +131,8 @@ struct Routine {
   Profile profile = Profile::B;
   int idleTimeout = 120;      // profile B: seconds without progress before a transfer is given up
   bool alwaysPassive = false; // ignores Mode
+  // Plain FTP: TLS whenever the server offers it (FtpClient::setTlsWhenOffered).
+  bool tlsWhenOffered = false;
   // Window caption; "{host}" and "{port}" are filled in. Empty: the window keeps its caption.
   QString caption;
   bool hasDefaultHost = false;  // an empty Host takes defaultHost(partner)
@@ -165,13 +177,25 @@ class Run {
   // "Do not download Reports." of the connection setup.
   bool noDownload() const;
 
-  // A line at the end of the status log, or at its top.
+  // A line at the end of the status log, or at its top; after a line at the
+  // top the window repaints, as those routines report each step while the
+  // blocking calls run.
   void status(const QString& line);
   void statusTop(const QString& line);
   // A modal message.
   void message(const QString& text);
-  // Hands a file to the report inbox; an intake error is shown and the file stays.
+  // Hands a file to the report inbox; an intake error is shown and the file
+  // stays. A path outside the working folder (LocalFolder) is refused with a
+  // status line.
   void handOver(const QString& path);
+  bool liesInWorkingFolder(const QString& path) const;
+  // Whether a listed entry's name may be used in a path: a plain name
+  // (FtpClient::isSafeRemoteName). Any other is skipped before it is fetched,
+  // counted, deleted, moved or handed over, with the status line
+  // "Skipping unsafe file name <name>".
+  bool admitListedName(const FtpDirItem& item);
+  // name with control characters written as \r, \n, \t, \0 or \xNN, for the log.
+  static QString printable(const QString& name);
 
   // A remote folder's listing, read once per call and folder; nullptr when
   // it could not be read (the reason shown).

@@ -288,25 +288,8 @@ TEST(Dispatch, ReceivePassSetsTheEraExportFolder) {
   EXPECT_TRUE(win().frmPostTransmit->EraExportDir.isEmpty());
 }
 
-TEST(Dispatch, RoutinesNotInTheTableSayTheyAreNotAvailableYet) {
-  SampleProgram p(receiver("AVAILITY", "Test"));
-  ASSERT_TRUE(p.ready) << logText().toStdString();
-  TfrmFtp& ftp = *win().frmFtp;
-  for (const QString& name : TransferRoutines::unavailableRoutines())
-    EXPECT_EQ(TransferRoutines::find(name), nullptr) << name.toStdString() << " joined the routine table";
-
-  ftp.FDownloadCount = 5;
-  ftp.FDownloaded = true;
-  ftp.FSendSucceeded = true;
-  EXPECT_FALSE(p.dialog().TransmitClaims(receiverSettings().WorkingDirectory + "1.837"));
-  EXPECT_EQ(messageTexts(),
-            QStringList({"The transfer routine ftpAVAILITY is not available yet.", "The file was not sent."}));
-  EXPECT_EQ(ftp.FDownloadCount, 0);
-  EXPECT_FALSE(ftp.FDownloaded);
-
-  ftp.FDownloadCount = 5;
-  clearLog();
-  p.dialog().ReceiveOnly();
-  EXPECT_EQ(messageTexts(),
-            QStringList({"The transfer routine ftpAVAILITY is not available yet.", "No reports were downloaded."}));
+TEST(Dispatch, EveryRoutineItNamesIsInTheRoutineTable) {
+  QStringList names = {TransmitDispatch::kPaySpanRoutine, TransmitDispatch::kPayerHostRoutine};
+  for (const TransmitDispatch::Partner& partner : TransmitDispatch::partners()) names << partner.routine;
+  for (const QString& name : names) EXPECT_NE(TransferRoutines::find(name), nullptr) << name.toStdString();
 }

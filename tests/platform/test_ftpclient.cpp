@@ -172,8 +172,19 @@ TEST(FtpClientNames, SafeRemoteNames) {
       {"REPORT.999", true}, {"with blank.txt", true}, {".profile", true}, {"a..b", true},
       {"", false}, {".", false}, {"..", false}, {"../etc", false}, {"a/b", false}, {"a\\b", false},
       {"line\nbreak", false}, {"cr\rname", false}, {QString("nul") + QChar(0) + "x", false},
+      {"tab\tname", false}, {"esc\x1bname", false}, {"del\x7fname", false}, {QString("c1") + QChar(0x85), false},
+      {"caf\u00e9.txt", true},
   };
   for (const Case& c : cases) EXPECT_EQ(FtpClient::isSafeRemoteName(c.name), c.safe) << c.name.toStdString();
+  struct PathCase {
+    QString path;
+    bool safe;
+  } paths[] = {
+      {"/out/ACK/a.txt", true}, {"out/a.txt", true}, {"./import/a.txt", true}, {"/out//a.txt", true},
+      {"/out/../a.txt", false}, {"/out/./a.txt", false}, {"/./a.txt", false}, {"../a.txt", false},
+      {"/out/a\\b/c.txt", false}, {"/out/tab\tdir/c.txt", false}, {"/", false}, {"", false},
+  };
+  for (const PathCase& c : paths) EXPECT_EQ(FtpClient::isSafeRemotePath(c.path), c.safe) << c.path.toStdString();
   EXPECT_EQ(FtpClient::remoteFileName("/out/ACK/a.txt"), "a.txt");
   EXPECT_EQ(FtpClient::remoteFileName("a.txt"), "a.txt");
 }
@@ -336,6 +347,27 @@ TEST(FtpClientSftp, UnsafeRemoteNamesNeverBecomeLocalPaths) {
   EXPECT_TRUE(entriesOf(incoming).isEmpty());
   EXPECT_TRUE(entriesOf(TestEnv::tempRoot()).filter("evil").isEmpty());
   EXPECT_TRUE(QFile::exists(server.path("out/ACK/..\\..\\evil.txt")));
+}
+
+// A server resolves ".." itself, so a get of "/out/../SECRET.TXT" would fetch
+// a file the listing of /out never offered.
+TEST(FtpClientFtp, GetRefusesRemotePathsWithAFolderPartThatIsNoPlainName) {
+  FtpServer server(FtpServer::Mode::Plain, {"out/ACK"});
+  ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+  ASSERT_TRUE(writeFile(server.path("SECRET.TXT"), "not offered"));
+  ASSERT_TRUE(writeFile(server.path("out/ACK/R1.TXT"), "offered"));
+  Session s(server, FtpClient::Protocol::Ftp);
+  ASSERT_TRUE(s.client.connectToServer()) << s.client.lastError().toStdString();
+  const QString incoming = freshDir("incoming");
+  for (const QString& remote : {QString("/out/../SECRET.TXT"), QString("/out/ACK/../../SECRET.TXT"),
+                                QString("/out/./ACK/R1.TXT"), QString("/out/AC\\K/R1.TXT"), QString("/out/A\tCK/R1.TXT")}) {
+    EXPECT_FALSE(s.client.getFile(incoming, remote)) << remote.toStdString();
+    EXPECT_EQ(s.client.lastErrorCode(), FtpClient::ErrorUnsafeName) << remote.toStdString();
+  }
+  EXPECT_TRUE(entriesOf(incoming).isEmpty());
+  EXPECT_TRUE(server.operations().isEmpty()) << "nothing was asked of the server: " << server.operations().join(", ").toStdString();
+  EXPECT_TRUE(s.client.getFile(incoming, "/out/ACK/R1.TXT")) << s.client.lastError().toStdString();
+  EXPECT_EQ(server.operations(), QStringList{"RETR /out/ACK/R1.TXT"});
 }
 
 TEST(FtpClientFailures, FailedTransfersSayWhyAndKeepTheConnection) {

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
 
@@ -107,6 +110,69 @@ void Server::makeLayout(const QStringList& folders) {
   for (const QString& folder : folders) QDir().mkpath(m_root + folder);
 }
 
+QStringList Server::operations() {
+  // What the server printed may still wait in the pipe: QProcess reads it only when asked.
+  if (m_process && m_process->state() == QProcess::Running)
+    while (m_process->waitForReadyRead(100)) m_output += m_process->readAll();
+  QStringList ops;
+  for (const QString& line : output().split(u'\n')) {
+    if (!line.startsWith(QLatin1String("OP "))) continue;
+    const qsizetype space = line.indexOf(u' ', 3);
+    if (space < 0) continue;
+    // The path is a JSON string: read it inside an array.
+    const QJsonDocument path = QJsonDocument::fromJson("[" + line.mid(space + 1).trimmed().toUtf8() + "]");
+    ops << line.mid(3, space - 3) + u' ' + path.array().at(0).toString();
+  }
+  return ops;
+}
+
+QString Server::craftedFile(const CraftedListing& crafted) {
+  if (crafted.folder.isEmpty()) return {};
+  const QString file = m_work + QStringLiteral("crafted.json");
+  QJsonObject json;
+  json.insert(QStringLiteral("folder"), crafted.folder);
+  json.insert(QStringLiteral("names"), QJsonArray::fromStringList(crafted.names));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(json).toJson()) < 0) {
+    m_error = QStringLiteral("The crafted listing could not be written to ") + file;
+    return {};
+  }
+  return file;
+}
+
+void Server::startPythonServer(const QStringList& arguments, const char* passwordVariable, const QString& what) {
+  m_process = newServerProcess();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(passwordVariable), m_password);
+  m_process->setProcessEnvironment(env);
+  // The system's Python: the server libraries are installed as Debian packages there.
+  m_process->start(QStringLiteral("/usr/bin/python3"), arguments);
+  QByteArray line;
+  if (!waitForLine("PORT ", &line, 10000)) {
+    m_error = what + QStringLiteral(" did not start:\n") + QString::fromLocal8Bit(m_output);
+    stop();
+    return;
+  }
+  m_port = line.mid(line.indexOf("PORT ") + 5).trimmed().toInt();
+}
+
+// ---------------------------------------------------------------- SFTP with crafted listings
+
+CraftedSftpServer::CraftedSftpServer(const QStringList& folders, const CraftedListing& crafted) {
+  m_work = uniqueWorkFolder(QStringLiteral("crafted-sftp"));
+  m_root = m_work + QStringLiteral("root/");
+  QDir().mkpath(m_root);
+  makeLayout(folders);
+  QStringList arguments = {TestEnv::sourceDir() + QStringLiteral("tests/servers/sftp-crafted-server.py"),
+                           QStringLiteral("--root"), m_root, QStringLiteral("--user"), m_user};
+  if (!crafted.folder.isEmpty()) {
+    const QString file = craftedFile(crafted);
+    if (file.isEmpty()) return;
+    arguments << QStringLiteral("--crafted") << file;
+  }
+  startPythonServer(arguments, "SFTP_TEST_PASSWORD", QStringLiteral("The SFTP server"));
+}
+
 // ---------------------------------------------------------------- SFTP
 
 SftpServer::SftpServer(const QStringList& folders) {
@@ -179,7 +245,8 @@ bool SftpServer::restartWithNewHostKey() {
 
 // ---------------------------------------------------------------- FTP / FTPS
 
-FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing) : m_mode(mode) {
+FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing, const CraftedListing& crafted)
+    : m_mode(mode) {
   m_work = uniqueWorkFolder(QStringLiteral("ftp"));
   m_root = m_work + QStringLiteral("root/");
   QDir().mkpath(m_root);
@@ -188,6 +255,12 @@ FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing) : m
   QStringList arguments = {TestEnv::sourceDir() + QStringLiteral("tests/servers/ftp-server.py"),
                            QStringLiteral("--root"), m_root, QStringLiteral("--user"), m_user};
   if (listing == Listing::ListOnly) arguments << QStringLiteral("--no-mlsd");
+  if (listing == Listing::Refused) arguments << QStringLiteral("--no-listing");
+  if (!crafted.folder.isEmpty()) {
+    const QString file = craftedFile(crafted);
+    if (file.isEmpty()) return;
+    arguments << QStringLiteral("--crafted") << file;
+  }
   if (mode == Mode::Plain) {
     arguments << QStringLiteral("--mode") << QStringLiteral("ftp");
   } else {
@@ -203,19 +276,7 @@ FtpServer::FtpServer(Mode mode, const QStringList& folders, Listing listing) : m
               << QStringLiteral("--cert") << certs + QStringLiteral("/server.pem") << QStringLiteral("--key")
               << certs + QStringLiteral("/server.key");
   }
-  m_process = newServerProcess();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("FTP_TEST_PASSWORD"), m_password);
-  m_process->setProcessEnvironment(env);
-  // The system's Python: pyftpdlib is installed as a Debian package there.
-  m_process->start(QStringLiteral("/usr/bin/python3"), arguments);
-  QByteArray line;
-  if (!waitForLine("PORT ", &line, 10000)) {
-    m_error = QStringLiteral("The FTP server did not start:\n") + QString::fromLocal8Bit(m_output);
-    stop();
-    return;
-  }
-  m_port = line.mid(line.indexOf("PORT ") + 5).trimmed().toInt();
+  startPythonServer(arguments, "FTP_TEST_PASSWORD", QStringLiteral("The FTP server"));
 }
 
 HttpServer::HttpServer() {

@@ -18,6 +18,14 @@
 //   EXPECT_TRUE(QFile::exists(sftp.path("IN/CLAIMS.837")));
 namespace TestServers {
 
+// Entries that a server's listing of one folder offers beside what the folder
+// really holds, as a hostile or broken server would ("../SETTINGS.INI",
+// "sub/NESTED.TXT", names with control characters).
+struct CraftedListing {
+  QString folder;  // below the server's "/", e.g. "/out/ACK"
+  QStringList names;
+};
+
 class Server {
  public:
   virtual ~Server();
@@ -37,12 +45,20 @@ class Server {
   // or the root's real path where the server cannot present its own "/").
   virtual QString remote(const QString& path) const;
   QString output();                                  // what the server printed so far
+  // What clients asked the servers that report it (the pyftpdlib and the
+  // crafted-listing SFTP server) to fetch, store, delete or move, in order:
+  // "RETR /out/A.TXT", "DELE /out/A.TXT" (SFTP: GET, PUT, DELE, RNFR).
+  QStringList operations();
   void stop();
 
  protected:
   Server();
   bool waitForLine(const QByteArray& marker, QByteArray* line, int timeoutMs);
   void makeLayout(const QStringList& folders);
+  // Writes crafted into a file for a server's --crafted option; empty when there is nothing to craft.
+  QString craftedFile(const CraftedListing& crafted);
+  // Starts a server script that prints "PORT <n>" once it listens.
+  void startPythonServer(const QStringList& arguments, const char* passwordVariable, const QString& what);
 
   std::unique_ptr<QProcess> m_process;
   QByteArray m_output;
@@ -74,13 +90,24 @@ class SftpServer : public Server {
   bool m_chrooted = false;
 };
 
+// paramiko: an SFTP server whose listing of crafted.folder also offers
+// crafted.names. The client sees the root folder as "/" whoever runs the
+// tests, and paths resolve below it as on a chrooted server ("/../X" is "/X").
+class CraftedSftpServer : public Server {
+ public:
+  explicit CraftedSftpServer(const QStringList& folders, const CraftedListing& crafted = {});
+};
+
 // pyftpdlib: plain FTP, explicit FTPS (TLS required on control and data
 // connections) or implicit FTPS, with a CA and server certificate made per run.
 class FtpServer : public Server {
  public:
   enum class Mode { Plain, ExplicitTls, ImplicitTls };
-  enum class Listing { Mlsd, ListOnly };  // ListOnly: an older server without MLSD
-  explicit FtpServer(Mode mode, const QStringList& folders = {}, Listing listing = Listing::Mlsd);
+  // ListOnly: an older server without MLSD; Refused: the user may not list folders.
+  enum class Listing { Mlsd, ListOnly, Refused };
+  // Plain refuses AUTH TLS, as a server that offers no TLS. crafted: see CraftedListing.
+  explicit FtpServer(Mode mode, const QStringList& folders = {}, Listing listing = Listing::Mlsd,
+                     const CraftedListing& crafted = {});
 
  private:
   Mode m_mode;

@@ -52,6 +52,20 @@ void refuseClaimType(Run& run, Upload& upload) {
   upload.enabled = false;
 }
 
+QString listedName(const QString& remoteFile) { return FtpClient::remoteFileName(remoteFile); }
+
+void reportStepsAtTop(Routine& r) {
+  r.hooks.afterConnect = [](Run& run) {
+    run.statusTop(QStringLiteral("Get root file list."));
+    run.rootListing();
+  };
+  r.hooks.listed = [](Run& run, const QString&, const QList<FtpDirItem>&) { run.statusTop(QStringLiteral("Got list.")); };
+  r.hooks.beforeFetch = [](Run& run, const QString& remoteFile) {
+    run.statusTop(QStringLiteral("Getting file ") + listedName(remoteFile));
+  };
+  r.hooks.beforePut = [](Run& run, const QString&) { run.statusTop(QStringLiteral("Sending file ") + run.args().FileName); };
+}
+
 Args makeArgs(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode,
               const QString& LocalFolder) {
   Args args;

@@ -25,12 +25,23 @@ bool isFolderNotHidden(const FtpDirItem& item);
 // A send without a claim type the clearinghouse files claims under has no
 // folder to go to: says so and sends nothing.
 void refuseClaimType(Run& run, Upload& upload);
+// The "ftp.SSH  host:port" caption of the later clearinghouses.
+inline constexpr const char* kShortSshCaption = "ftp.SSH  {host}:{port}";
+// The routines that report each step as a new first line of the status log:
+// "Get root file list." (and the root listing) once connected, "Got list."
+// after each download folder's listing, "Getting file " + name before each
+// get and "Sending file " + the claim file before the put.
+void reportStepsAtTop(Routine& r);
+// The name as listed, of a remote path.
+QString listedName(const QString& remoteFile);
 // The arguments of an entry point, as the dispatch passes them.
 Args makeArgs(const QString& FileName, const QString& Login, const QString& Password, const QString& Host, int Mode,
               const QString& LocalFolder = QString());
 
 // The rows (Navicure.cpp, CareVu.cpp, Wcedi.cpp, RealMed.cpp,
-// InboundOutbound.cpp, FtpsSendOnly.cpp).
+// InboundOutbound.cpp, FtpsSendOnly.cpp, P2pLink.cpp, StepsAtTop.cpp,
+// KeptReports.cpp, FtpsEveryCall.cpp, Capario.cpp, Availity.cpp,
+// GatewayEdi.cpp, Tmhp.cpp).
 Routine navicure();
 Routine careVu();
 Routine wcedi();
@@ -41,6 +52,26 @@ Routine ata();
 Routine mdOnline();
 Routine ingenix();
 Routine claimsNet();
+Routine p2pLink();
+Routine iPlexus();
+Routine paySpan();
+Routine practiceInsight();
+Routine zirMed();
+Routine ens();
+Routine payerHost();
+Routine capario();
+Routine availity();
+Routine gatewayEdi();
+Routine tmhp();
+
+// P2PLINK's root: the receiver's file path with a closing '/', "/" when it is empty.
+QString p2pRoot(const QString& receiverFilePath);
+// AVAILITY's report-type test value of a listed name: the last four
+// characters of the upper-cased name (all of it when shorter), "EPS" when it
+// begins with "EPS".
+QString availityTestValue(const QString& name);
+// TMHP's name in its drop box: the last three characters become "dat".
+QString tmhpDropName(const QString& name);
 
 // CAREVU's known servers: the setting "CAREVU Known Servers" (host names and
 // addresses separated by ';') together with the default host ("CAREVU Host").
