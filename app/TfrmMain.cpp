@@ -24,6 +24,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Launcher.h"
 #include "remittance/Tfrm835Setup.h"
+#include "remittance/TfrmRemitInfo.h"
 #include "shell/ReceiverSettings.h"
 #include "app/StartupSteps.h"
 #include "shell/TfrmOutput.h"
@@ -389,7 +390,9 @@ void TfrmMain::Exit1Click() { close(); }
 void TfrmMain::SendClaims1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->ShowModal();
 }
-void TfrmMain::PrimaryEOBs1Click() { notAvailableYet(PrimaryEOBs1); }
+void TfrmMain::PrimaryEOBs1Click() {
+  if (TfrmRemitInfo* list = win().frmRemitInfo) list->ShowModal();
+}
 
 void TfrmMain::DownloadReports1Click() {
   if (receiverSettings().SubmitterID.isEmpty()) {

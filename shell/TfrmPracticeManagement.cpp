@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "shell/PrimaryPayments.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmSrchReceiver.h"
 #include "shell/Vorland.h"
@@ -128,6 +129,7 @@ TfrmPracticeManagement::LinkResult TfrmPracticeManagement::FinishCreation() {
 
   try {
     connPostTransmit.reset();
+    primaryPayments_.reset();
     connMedisoftPM.reset();
     connMedisoftPM = Database::openPractice(rs.DataPath);
     const QList<QVariantMap> options = connMedisoftPM->rows(QStringLiteral("SELECT * FROM \"MWOPT\""));
@@ -231,6 +233,11 @@ Database& TfrmPracticeManagement::practiceDb() {
 }
 
 bool TfrmPracticeManagement::isPracticeOpen() const { return connMedisoftPM != nullptr; }
+
+PrimaryPayments& TfrmPracticeManagement::primaryPayments() {
+  if (!primaryPayments_) primaryPayments_ = std::make_unique<PrimaryPayments>(practiceDb());
+  return *primaryPayments_;
+}
 
 Database& TfrmPracticeManagement::postTransmitDb() {
   if (postTransmitFolder_.isEmpty()) throw DbError(QStringLiteral("The EDI reports folder is not known."));

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+class PrimaryPayments;
 
 // The practice link: never shown. At start-up it finds the practice and its
 // EDI receiver (command line, registry store, or the receiver picker), opens
@@ -47,6 +48,10 @@ class TfrmPracticeManagement : public QObject {
   // link to the end of the process. Throws DbError while it is not open.
   Database& practiceDb();
   bool isPracticeOpen() const;
+  // qryPaytotal, qryPrimPayDetail and qryAdjDate over connMedisoftPM: the
+  // primary payer's posted payments of a claim (shell/PrimaryPayments.h).
+  // Throws DbError while the practice database is not open.
+  PrimaryPayments& primaryPayments();
   // connPostTransmit: the own tables of EDIReportsDirectory (the rejection
   // work table lies there), opened when first used. Throws DbError while the
   // reports folder is not known.
@@ -84,6 +89,7 @@ class TfrmPracticeManagement : public QObject {
 
   std::unique_ptr<Database> connMedisoftPM;
   std::unique_ptr<Database> connPostTransmit;
+  std::unique_ptr<PrimaryPayments> primaryPayments_;  // on connMedisoftPM, prepared when first used
   QString postTransmitFolder_;
   QVariantMap receiverRow_;
   QStringList receiverFields_;
