@@ -544,7 +544,11 @@ const QStringList& ServiceLineColumns() {
   return columns;
 }
 
-Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode) {
+namespace {
+
+// The service lines with one more condition on the charge t and its payer i.
+Statement serviceLines(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& exclusion,
+                       const QVariantMap& exclusionParams) {
   QSet<QString> chargeColumns;
   for (const QString& c : ServiceLineColumns()) chargeColumns.insert(c.toCaseFolded());
   QStringList procedure;
@@ -569,14 +573,41 @@ Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilte
                "  AND t.\"Transaction Type\" <= 'H'\n"
                "  AND t.\"Insurance %3 Responsible\" = 1%4\n"
                "ORDER BY %5, t.\"Entry Number\"")
-               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence),
-                    bundleCode.isEmpty()
-                        ? QString()
-                        : QStringLiteral("\n  AND (t.\"Procedure Code\" IS NULL OR t.\"Procedure Code\" <> :bundle)"),
+               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence), exclusion,
                     walkOrder(rule.sequence));
   st.params = tailParams(rule, filters);
-  if (!bundleCode.isEmpty()) st.params.insert(QStringLiteral("bundle"), bundleCode);
+  st.params.insert(exclusionParams);
   return st;
+}
+
+}  // namespace
+
+Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode) {
+  if (bundleCode.isEmpty()) return serviceLines(db, rule, filters, QString(), {});
+  return serviceLines(db, rule, filters,
+                      QStringLiteral("\n  AND (t.\"Procedure Code\" IS NULL OR t.\"Procedure Code\" <> :bundle)"),
+                      {{QStringLiteral("bundle"), bundleCode}});
+}
+
+Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters,
+                                       const QString& medicareBundleCode, const QString& medicaidBundleCode) {
+  // A primary claim to a payer of the bundle code's type is billed as one
+  // line under that code; the charge that carries the code is not a line.
+  QString exclusion;
+  QVariantMap params;
+  if (rule.sequence == ClaimSequence::Primary) {
+    if (!medicareBundleCode.isEmpty()) {
+      exclusion += QStringLiteral(
+          "\n  AND NOT (COALESCE(i.\"Type\", '') = 'Medicare Part A' AND COALESCE(t.\"Procedure Code\", '') = :careBundle)");
+      params.insert(QStringLiteral("careBundle"), medicareBundleCode);
+    }
+    if (!medicaidBundleCode.isEmpty()) {
+      exclusion += QStringLiteral(
+          "\n  AND NOT (COALESCE(i.\"Type\", '') = 'Medicaid' AND COALESCE(t.\"Procedure Code\", '') = :caidBundle)");
+      params.insert(QStringLiteral("caidBundle"), medicaidBundleCode);
+    }
+  }
+  return serviceLines(db, rule, filters, exclusion, params);
 }
 
 Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {

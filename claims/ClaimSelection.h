@@ -184,6 +184,12 @@ QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias =
 // ServiceLineColumns (a line loop that needs another one adds it there).
 const QStringList& ServiceLineColumns();
 Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters, const QString& bundleCode);
+// The institutional lines: a primary claim leaves out the charge of the
+// Medicare bundle code when its payer is "Medicare Part A" and the one of the
+// Medicaid bundle code when its payer is "Medicaid" (codes as parameters;
+// an empty code excludes nothing). A secondary claim has no exclusion.
+Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters,
+                                       const QString& medicareBundleCode, const QString& medicaidBundleCode);
 // One row of a per-claim query for each claim of ClaimsSql (parameter :rec),
 // in the same order, so that one pass follows the claims. perClaimSql selects
 // one row per claim, its claim number as "Claim Number"; each row adds

@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "claims/Tfrm837.h"
+#include "claims/institutional/Tfrm837i.h"
 #include "claims/professional/Tfrm837p.h"
 #include "claims/TfrmICDVerChoice.h"
 #include "claims/TfrmReports.h"
@@ -430,13 +431,11 @@ Tfrm837Claims::SendOutcome Tfrm837Claims::runPipeline() {
   const bool diagnostic = cbDiagnostic->isChecked();
   const bool secondary = rgClaimSeq->itemIndex() == 1;
 
-  if (rgClaimType->itemIndex() == 1) {
-    Dialogs::showMessage(QStringLiteral("Institutional (UB) claim files cannot be built yet: the institutional claim "
-                                        "builder is not available yet."));
-    return SendOutcome::NotBuilt;
-  }
-  Tfrm837p* builder = w.frm837p;
-  if (!builder) throw std::runtime_error("The professional claim builder is not loaded.");
+  const bool institutional = rgClaimType->itemIndex() == 1;
+  Claim837Builder* builder = institutional ? static_cast<Claim837Builder*>(w.frm837i) : w.frm837p;
+  if (!builder)
+    throw std::runtime_error(institutional ? "The institutional claim builder is not loaded."
+                                           : "The professional claim builder is not loaded.");
   builder->IncludeQueries = cbDiagnostic2->isChecked();
   QString fileName;
   builder->BuildAnsiFile(filters, rs.PartnerCode, secondary ? QStringLiteral("S") : QStringLiteral("P"), ignoreStatus,
@@ -464,7 +463,10 @@ Tfrm837Claims::SendOutcome Tfrm837Claims::runPipeline() {
     return SendOutcome::Diagnostic;
   }
 
-  builder->PrintEMCProf();
+  if (institutional)
+    w.frm837i->PrintEMCInst();
+  else
+    w.frm837p->PrintEMCProf();
   if (!Dialogs::askYesNo(QString::fromLatin1(kSendPrompt))) {
     QFile::remove(fileName);
     return SendOutcome::Declined;
@@ -533,8 +535,9 @@ void Tfrm837Claims::markClaims(const QString& fileName, bool secondary) {
 void Tfrm837Claims::recordBatch(const QString& fileName, const QString& done) {
   const QString name = QFileInfo(fileName).fileName();
   try {
-    Tfrm837p* builder = win().frm837p;
-    if (!builder) throw std::runtime_error("The professional claim builder is not loaded.");
+    Claim837Builder* builder = rgClaimType->itemIndex() == 1 ? static_cast<Claim837Builder*>(win().frm837i)
+                                                             : win().frm837p;
+    if (!builder) throw std::runtime_error("The claim builder is not loaded.");
     builder->mkBatchTable();
     builder->addBatchIndex(name, name.left(qMax<qsizetype>(0, name.size() - 4)), Clock::today(),
                            QStringLiteral("837"));

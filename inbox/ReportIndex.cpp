@@ -172,6 +172,10 @@ QList<ReportRow> ReportIndex::qrySingleReport(const QString& fil) {
   return select(QStringLiteral(R"(SELECT * FROM "ediFiles" WHERE "FileName" = :fil)"), {{"fil", fil}});
 }
 
+QList<ReportRow> ReportIndex::tblReports() {
+  return select(QStringLiteral(R"(SELECT * FROM "ediFiles" ORDER BY "FileName")"));
+}
+
 void ReportIndex::qryDelreport(const QString& fil) {
   db().run(statement(QStringLiteral(R"(DELETE FROM "ediFiles" WHERE UPPER("FileName") = :fil)")), {{"fil", fil}},
            kTable);

@@ -71,6 +71,8 @@ class ReportIndex {
   // The same insert into an archive index, which has no tracking columns.
   void qryAddFileArchive(const ReportRow& row);
   QList<ReportRow> qrySingleReport(const QString& fil);
+  // Every row in file-name order: the table as the inbox grid shows it.
+  QList<ReportRow> tblReports();
   // Deletes the rows whose upper-cased FileName is fil.
   void qryDelreport(const QString& fil);
   void updtPrinted(bool stat, const QString& fil);

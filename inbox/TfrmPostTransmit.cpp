@@ -1,20 +1,19 @@
 #include "inbox/TfrmPostTransmit.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QTextEdit>
 #include <cstdio>
 #include <optional>
 
 #include "inbox/DownloadedFiles.h"
 #include "inbox/ReportIntake.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileFiling.h"
 #include "platform/Folders.h"
@@ -64,23 +63,6 @@ void fault(TfrmPostTransmit::IntakeStep step, const QString& name) {
 
 }  // namespace
 
-TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
-  setObjectName("frmPostTransmit");
-  setWindowTitle("Post Transmit");
-  model_ = new QStandardItemModel(this);
-  cxGrid1DBTableView1 = new QTableView(this);
-  cxGrid1DBTableView1->setObjectName("cxGrid1DBTableView1");
-  cxGrid1DBTableView1->setModel(model_);
-  cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(cxGrid1DBTableView1);
-  resize(800, 500);
-}
-
-TfrmPostTransmit::~TfrmPostTransmit() = default;
-
 void TfrmPostTransmit::PrepareAfterSettings() {
   const ReceiverSettings& rs = receiverSettings();
   if (rs.PartnerMissing || rs.EDIReportsDirectory.isEmpty()) return;
@@ -92,6 +74,9 @@ void TfrmPostTransmit::PrepareAfterSettings() {
   } catch (const std::exception& e) {
     Dialogs::showMessage(QString::fromStdString(e.what()));
   }
+  LoadINI(rs.InboxSettingsFile, kSettingsGroup, kSettingsGroup);
+  FontDialog1 = reFile->font();
+  EDIVersion1->setText(QStringLiteral("EDI Version: ") + Vorland::GetFileVersionString());
 }
 
 void TfrmPostTransmit::SetupDB() {
@@ -107,6 +92,86 @@ void TfrmPostTransmit::SetupDB() {
 
 void TfrmPostTransmit::UpgradeIndex() {
   if (!connPostTransmit.hasTracked()) connPostTransmit.upgrade();
+}
+
+bool TfrmPostTransmit::FileMaintenance() {
+  TfrmProgress* progress = win().frmProgress;
+  auto step = [progress](const QString& text) {
+    if (progress) progress->Label1->setText(text);
+    QCoreApplication::processEvents();
+  };
+  auto advance = [progress] {
+    if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
+  };
+  if (progress) {
+    progress->gTotal->setRange(0, 3);
+    progress->gTotal->setValue(0);
+    progress->show();
+  }
+  const ReceiverSettings& rs = receiverSettings();
+  const QString folder = connPostTransmit.folder().isEmpty() ? Folders::withSlash(rs.EDIReportsDirectory) : connPostTransmit.folder();
+  auto statementsOf = [](const QString& script) {
+    QStringList out;
+    for (const QString& s : script.split(u';'))
+      if (!s.trimmed().isEmpty()) out << s.trimmed();
+    return out;
+  };
+  auto indexNames = [](Database& db, const QString& table) {
+    QStringList names;
+    for (const QVariantMap& r : db.rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = :kind "
+                                                       "AND \"tbl_name\" = :tbl AND \"sql\" IS NOT NULL"),
+                                        {{"kind", QStringLiteral("index")}, {"tbl", table}}))
+      names << r.value(QStringLiteral("name")).toString();
+    return names;
+  };
+  try {
+    if (folder.isEmpty()) throw DbError(QStringLiteral("The EDI reports folder is not known."), 0, ReportIndex::kTable);
+    connPostTransmit.createLive();
+    connPostTransmit.close();
+    if (sameFolder(liveIndex_.folder(), folder)) liveIndex_.close();
+    {
+      std::unique_ptr<Database> db = Database::openFolder(folder);
+      // Exclusive use: nobody reads the index while it is rebuilt.
+      db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, ReportIndex::kTable);
+      step(QStringLiteral("Indexing Claim Responses..."));
+      db->exec(QStringLiteral("REINDEX \"ediFiles\""), {}, ReportIndex::kTable);
+      const QStringList present = indexNames(*db, ReportIndex::kTable);
+      for (const QString& statement : statementsOf(ReportIndex::IndexEDIFiles())) {
+        const QString name = statement.section(u'"', 1, 1);
+        if (!present.contains(name, Qt::CaseInsensitive)) db->exec(statement, {}, ReportIndex::kTable);
+      }
+      db->exec(QStringLiteral("COMMIT"), {}, ReportIndex::kTable);
+      advance();
+      step(QStringLiteral("Packing..."));
+      db->exec(QStringLiteral("VACUUM"), {}, ReportIndex::kTable);
+      advance();
+    }
+    step(QStringLiteral("Indexing EOBs..."));
+    const QString eobFolder = Folders::withSlash(rs.EDIReportsDirectory) + QStringLiteral("835/");
+    if (!rs.EDIReportsDirectory.isEmpty() && QFileInfo::exists(Database::folderDatabaseFile(eobFolder))) {
+      if (Tfrm835View* viewer = win().frm835View) viewer->conn835.reset();
+      std::unique_ptr<Database> db = Database::openFolder(eobFolder);
+      try {
+        EobIndex::ensureTable(*db);
+        db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& name : indexNames(*db, QString::fromLatin1(EobIndex::kTable)))
+          db->exec(QStringLiteral("DROP INDEX ") + Database::quoted(name), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& statement : statementsOf(EobIndex::qryIndexEOBs()))
+          db->exec(statement, {}, QString::fromLatin1(EobIndex::kTable));
+        db->exec(QStringLiteral("COMMIT"), {}, QString::fromLatin1(EobIndex::kTable));
+      } catch (const DbError& e) {
+        // In use on another desktop: its indexes are rebuilt another time.
+        if (!e.isLock()) throw;
+      }
+    }
+    advance();
+  } catch (const std::exception& e) {
+    if (progress) progress->close();
+    Dialogs::showMessage(QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (progress) progress->close();
+  return true;
 }
 
 QString TfrmPostTransmit::eraExportFromSetup() const {
@@ -405,56 +470,4 @@ void TfrmPostTransmit::ImportNew(const QString& folder, const QString& indexFold
 void TfrmPostTransmit::IsEncryptedLst(QStringList& files) {
   const ReceiverSettings& rs = receiverSettings();
   DownloadedFiles::DecryptFileListGPG(rs.WorkingDirectory, rs.PGPPassphrase, true, files);
-}
-
-void TfrmPostTransmit::ViewReports(const QString& reportsFolder, const QString& eraExportFolder) {
-  if (isVisible()) close();
-  const ReceiverSettings& rs = receiverSettings();
-  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
-  connPostTransmitArchive.setFolder(archiveFolder());
-  EraExportDir = Vorland::NormalizeFolder(eraExportFolder);
-  if (rs.SubmitterID.isEmpty()) {
-    Dialogs::showMessage(QStringLiteral("Submitter ID was not properly identified."));
-    close();
-    return;
-  }
-  try {
-    UpgradeIndex();
-  } catch (const std::exception& e) {
-    Dialogs::showMessage(QString::fromStdString(e.what()));
-  }
-  ImportNew(rs.WorkingDirectory, rs.EDIReportsDirectory);
-  connPostTransmit.setFolder(Folders::withSlash(reportsFolder));
-  RefreshGrid();
-  ShowModal();
-  connPostTransmit.close();
-}
-
-void TfrmPostTransmit::RefreshGrid() {
-  model_->clear();
-  model_->setHorizontalHeaderLabels({"Date", "Printed", "Processed", "FileName", "Type", "EXT"});
-  if (connPostTransmit.folder().isEmpty()) return;
-  QList<ReportRow> rows;
-  try {
-    if (!connPostTransmit.tableExists()) return;
-    rows = connPostTransmit.qryReportsx();
-  } catch (const std::exception&) {
-    return;  // an index that cannot be read shows empty
-  }
-  for (const ReportRow& r : rows) {
-    QList<QStandardItem*> items;
-    items << new QStandardItem(r.Date) << new QStandardItem(r.Printed ? "True" : "False")
-          << new QStandardItem(r.Processed ? "True" : "False") << new QStandardItem(r.FileName)
-          << new QStandardItem(QString::number(r.Type)) << new QStandardItem(r.EXT);
-    model_->appendRow(items);
-  }
-  if (model_->rowCount() > 0) cxGrid1DBTableView1->selectRow(model_->rowCount() - 1);
-}
-
-int TfrmPostTransmit::ShowModal() {
-  if (Dialogs::isScripted()) {
-    Dialogs::log(QStringLiteral("SHOW %1").arg(windowTitle()));
-    return QDialog::Rejected;
-  }
-  return exec();
 }

@@ -88,10 +88,44 @@ class Database {
 
   static QString quoted(const QString& name);  // "Chart Number" -> "\"Chart Number\""
 
+  // A consistent copy of the database file at databaseFile into target, taken
+  // through the database itself (as of one moment, whatever other connections
+  // are doing), never by copying the file while it may be mid-write. Throws
+  // DbError naming the file when it cannot be read or the copy written.
+  static void snapshot(const QString& databaseFile, const QString& target);
+  // Whether path is an SQLite database file (by its header).
+  static bool isDatabaseFile(const QString& path);
+
  private:
   Database();
   struct Impl;
   std::unique_ptr<Impl> d;
+};
+
+// One INSERT run for many rows, bound by position straight to the database
+// engine: for readers that write tens of thousands of rows in one
+// transaction. Values are NULL, a whole number or text; text is bound with
+// at most maxChars characters (0: whole). Failures throw DbError (the lock
+// error when the database is busy), naming the table.
+class BulkInsert {
+ public:
+  BulkInsert(Database& db, const QString& sql, const QString& table);
+  ~BulkInsert();
+  BulkInsert(const BulkInsert&) = delete;
+  BulkInsert& operator=(const BulkInsert&) = delete;
+
+  // Positions count from 0.
+  void bindNull(int position);
+  void bindInt(int position, qint64 value);
+  void bindText(int position, const QString& text, int maxChars = 0);
+  // Runs the statement with the values bound; the next row binds every
+  // position again.
+  void step();
+
+ private:
+  Database& db_;
+  QString table_;
+  void* stmt_ = nullptr;  // sqlite3_stmt*
 };
 
 // Rolls back unless committed: work that must not half-happen.

@@ -3,14 +3,21 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include "platform/Folders.h"
 
@@ -249,6 +256,21 @@ std::optional<QString> openFile(const QString& caption, const QString& folder, c
   return scriptedPicker(QStringLiteral("OPENFILE"), caption, std::nullopt);
 }
 
+std::optional<QStringList> openFiles(const QString& caption, const QString& folder, const QString& filter,
+                                     const QString& selectedFilter) {
+  if (!isScripted()) {
+    QString chosenFilter = selectedFilter;
+    const QStringList files = QFileDialog::getOpenFileNames(parentWidget(), caption, folder, filter, &chosenFilter);
+    if (files.isEmpty()) return std::nullopt;
+    return files;
+  }
+  const TextAnswer a = scriptedText();
+  std::optional<QStringList> result;
+  if (a.fromScript && !a.cancel && !a.text.isEmpty()) result = a.text.split(u'|', Qt::SkipEmptyParts);
+  appendLog(QStringLiteral("OPENFILES %1 => %2").arg(caption, result ? result->join(u'|') : QStringLiteral("Cancel")));
+  return result;
+}
+
 std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) {
   if (!isScripted()) return nonEmpty(QFileDialog::getSaveFileName(parentWidget(), caption, suggestedPath, filter));
   return scriptedPicker(QStringLiteral("SAVEFILE"), caption, nonEmpty(suggestedPath));
@@ -344,6 +366,102 @@ bool confirmPrint(const QString& caption, int* copies) {
   if (copies && answer == Button::Ok) entry += QStringLiteral(" copies %1").arg(*copies);
   appendLog(entry);
   return answer == Button::Ok;
+}
+
+namespace {
+
+QString directionName(FindDirection d) { return d == FindDirection::Up ? QStringLiteral("Up") : QStringLiteral("Down"); }
+
+// The modeless dialog of the program: it keeps the handler of its latest call.
+class FindDialog : public QDialog {
+ public:
+  FindDialog(const FindOptions& options, QWidget* parent) : QDialog(parent) {
+    setObjectName(options.name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* label = new QLabel(QObject::tr("Fi&nd what:"), this);
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("FindText"));
+    label->setBuddy(text_);
+    direction_ = new QGroupBox(QObject::tr("Direction"), this);
+    up_ = new QRadioButton(QObject::tr("&Up"), direction_);
+    down_ = new QRadioButton(QObject::tr("&Down"), direction_);
+    auto* directionLayout = new QHBoxLayout(direction_);
+    directionLayout->addWidget(up_);
+    directionLayout->addWidget(down_);
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    QPushButton* next = buttons->addButton(QObject::tr("&Find Next"), QDialogButtonBox::ActionRole);
+    next->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    auto* left = new QVBoxLayout;
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(text_);
+    left->addLayout(row);
+    left->addWidget(direction_);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addWidget(buttons);
+    connect(next, &QPushButton::clicked, this, [this] {
+      if (text_->text().isEmpty()) return;
+      const FindHandler handler = handler_;  // the handler may call find() again
+      const FindRequest request{text_->text(), up_->isChecked() ? FindDirection::Up : FindDirection::Down};
+      if (handler && !handler(request)) close();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    take(options, {});
+  }
+
+  void take(const FindOptions& options, const FindHandler& handler) {
+    setWindowTitle(options.caption);
+    text_->setText(options.text);
+    text_->selectAll();
+    direction_->setVisible(options.directionShown);
+    (options.direction == FindDirection::Up && options.directionShown ? up_ : down_)->setChecked(true);
+    handler_ = handler;
+  }
+
+ private:
+  QLineEdit* text_;
+  QGroupBox* direction_;
+  QRadioButton* up_;
+  QRadioButton* down_;
+  FindHandler handler_;
+};
+
+}  // namespace
+
+void find(const FindOptions& options, const FindHandler& onFindNext, QWidget* parent) {
+  if (!isScripted()) {
+    QWidget* owner = parent ? parent : parentWidget();
+    FindDialog* dialog = owner ? owner->findChild<FindDialog*>(options.name, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!dialog) dialog = new FindDialog(options, owner);
+    dialog->take(options, onFindNext);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return;
+  }
+  const QString offered = options.directionShown ? QStringLiteral("Up|Down") : QStringLiteral("Down");
+  QString current = options.text;  // the text box shows what was asked for last
+  for (;;) {
+    const TextAnswer a = scriptedText();
+    const QString shown = QStringLiteral("FIND %1 [%2] %3 => ").arg(options.caption, offered, current);
+    if (!a.fromScript || a.cancel || a.text.isEmpty()) {
+      appendLog(shown + QStringLiteral("Cancel"));
+      return;
+    }
+    FindRequest request{a.text, options.directionShown ? options.direction : FindDirection::Down};
+    for (FindDirection d : {FindDirection::Up, FindDirection::Down}) {
+      const QString prefix = directionName(d) + u'|';
+      if (a.text.startsWith(prefix, Qt::CaseInsensitive)) {
+        request.text = a.text.mid(prefix.size());
+        if (options.directionShown) request.direction = d;
+      }
+    }
+    appendLog(shown + directionName(request.direction) + u'|' + request.text);
+    current = request.text;
+    if (!onFindNext || !onFindNext(request)) return;
+  }
 }
 
 std::optional<QString> scriptedChoice(const QString& what, const QStringList& offered) {

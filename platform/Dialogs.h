@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -28,11 +29,13 @@ class QWidget;
 //   MESSAGE [Yes|No] <text> => Yes
 //   INPUT <caption>|<prompt> => <answer>         (a password answer is logged as ***)
 //   OPENFILE <caption> => <path>                 (=> Cancel when cancelled)
+//   OPENFILES <caption> => <path>|<path>         (several files at once)
 //   SAVEFILE <caption> => <path>
 //   FOLDER <caption> => <path>
 //   FONT <name>,<size> => <name>,<size>
 //   PRINT <caption> => OK
 //   CHOICE <what> [<offered>|<offered>] => <answer>
+//   FIND <caption> [Up|Down] <text> => <Up|Down>|<text>   (=> Cancel when closed)
 //   LOG <line>                                   (from log())
 //   OPEN <target>, RUN <program> <args>          (Launcher under a script)
 // A script answer that was not taken is noted after the answer:
@@ -61,6 +64,10 @@ std::optional<QString> inputBox(const QString& caption, const QString& prompt,
 // File and folder pickers: nullopt when cancelled. Filters as in Qt ("X12 (*.837)").
 std::optional<QString> openFile(const QString& caption, const QString& folder = QString(),
                                 const QString& filter = QString());
+// The same choosing several files at once: a script answers the paths
+// separated by '|'. selectedFilter is the filter the dialog starts with.
+std::optional<QStringList> openFiles(const QString& caption, const QString& folder = QString(),
+                                     const QString& filter = QString(), const QString& selectedFilter = QString());
 std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath = QString(),
                                 const QString& filter = QString());
 std::optional<QString> pickFolder(const QString& caption, const QString& folder = QString());
@@ -75,6 +82,31 @@ bool confirmPrint(const QString& caption, int* copies);
 // The same on a given printer, so the printer, copies and range the user picks
 // are the ones the report is then printed on. A script answers as above.
 bool confirmPrint(const QString& caption, QPrinter& printer);
+
+// The find dialog: a text and a direction, asked for again and again. Each
+// "Find Next" hands the request to onFindNext, which does the search (the
+// dialog knows nothing of what is searched) and returns whether the dialog
+// stays open for the next request. In the program the dialog is modeless and
+// this returns at once; a second call for a dialog of the same name and
+// parent brings that dialog up with the new text. Under a script every line is
+// one request, handled before this returns: "Down|<text>" or "Up|<text>", or
+// the text alone in the direction offered; "Cancel", an empty line or the end
+// of the script closes the dialog. Answers the search asks for meanwhile come
+// from the following lines.
+enum class FindDirection { Up, Down };
+struct FindRequest {
+  QString text;
+  FindDirection direction = FindDirection::Down;
+};
+struct FindOptions {
+  QString name = QStringLiteral("FindDialog1");  // one dialog per name and parent
+  QString caption = QStringLiteral("Find");
+  QString text;                                   // what the text box starts with
+  FindDirection direction = FindDirection::Down;
+  bool directionShown = true;                     // false: the search runs down only
+};
+using FindHandler = std::function<bool(const FindRequest& request)>;
+void find(const FindOptions& options, const FindHandler& onFindNext, QWidget* parent = nullptr);
 
 // Used by modal windows of our own (pickers over database rows): a window that
 // has no widget-free form asks the script for the answer it would return, and

@@ -345,10 +345,10 @@ void StagedCopy::undo() {
   state_ = State::Done;
 }
 
-void StagedCopy::finish() {
+void StagedCopy::finish(bool removeTwinsToo) {
   if (state_ != State::Placed) return;
   if (!aside_.isEmpty()) ::unlink(native(aside_).constData());
-  removeTwins(folder_, QFileInfo(target_).fileName(), source_);
+  if (removeTwinsToo) removeTwins(folder_, QFileInfo(target_).fileName(), source_);
   syncFolder(folder_);
   state_ = State::Done;
 }
@@ -371,6 +371,14 @@ void MoveInto(const QString& source, const QString& folder, const QString& name)
   copy.place();
   copy.finish();
   QFile::remove(source);
+}
+
+void CopyTo(const QString& source, const QString& target) {
+  const QFileInfo info(target);
+  if (samePath(source, target)) return;
+  StagedCopy copy(source, info.path(), info.fileName());
+  copy.place();
+  copy.finish(false);
 }
 
 }  // namespace FileFiling

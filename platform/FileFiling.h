@@ -52,6 +52,12 @@ bool SetFileModified(const QString& path, const QDateTime& time);
 void CopyInto(const QString& source, const QString& folder, const QString& name);
 // CopyInto, then deletes the source once its copy is in place.
 void MoveInto(const QString& source, const QString& folder, const QString& name);
+// A copy to a path the user chose, overwriting: written beside the target and
+// renamed over it, so a failed copy leaves the target as it was and no part of
+// the copy behind. The user's folder is not one the system files into: files
+// whose names differ from the target's only in letter case are left alone.
+// Throws FileFilingError when it fails.
+void CopyTo(const QString& source, const QString& target);
 
 // The steps of CopyInto for callers that do more work between copying and
 // renaming: stage a temporary copy, then place it, then finish (or undo).
@@ -75,9 +81,9 @@ class StagedCopy {
   // Puts back the file the copy replaced (or removes the copy when there was
   // none); before place() it discards the temporary copy.
   void undo();
-  // Drops the replaced file, removes twins of other letter case and makes the
-  // folder's entries durable.
-  void finish();
+  // Drops the replaced file, removes twins of other letter case (unless told
+  // not to) and makes the folder's entries durable.
+  void finish(bool removeTwins = true);
   QString target() const { return target_; }
 
  private:

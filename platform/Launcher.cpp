@@ -24,15 +24,16 @@ bool open(const QString& fileOrUrl) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
-bool run(const QString& program, const QStringList& arguments) {
+bool run(const QString& program, const QStringList& arguments, const QString& workingFolder) {
   if (Dialogs::isScripted()) {
     QStringList words{QStringLiteral("RUN"), program};
     words += arguments;
+    if (!workingFolder.isEmpty()) words << QStringLiteral("IN") << workingFolder;
     Dialogs::logEntry(words.join(u' '));
     return true;
   }
   if (program.isEmpty()) return false;
-  return QProcess::startDetached(program, arguments);
+  return QProcess::startDetached(program, arguments, workingFolder);
 }
 
 }  // namespace Launcher

@@ -292,5 +292,6 @@ QString AvailityPracticeIDSubmitters() { return readConfigured("Availity Practic
 QString ApplicationSenderCodeSetting() { return readConfigured("Application Sender Code"); }
 QString ClaimMdDomain() { return readConfigured("CLAIMMD Domain", QStringLiteral("CLAIM.MD")); }
 QString OnlineHelpURL() { return readConfigured("Online Help Page"); }
+QString TextEditor() { return readConfigured("Text Editor"); }
 
 }  // namespace Vorland

@@ -94,5 +94,8 @@ QString AvailityPracticeIDSubmitters();  // "Availity Practice ID Submitters", d
 QString ApplicationSenderCodeSetting();  // "Application Sender Code", default ""
 QString ClaimMdDomain();                 // "CLAIMMD Domain", default "CLAIM.MD"; compared upper-cased
 QString OnlineHelpURL();                 // "Online Help Page", default ""
+// "Text Editor", default "": the program the report inbox opens copied text
+// in (a program name found on the path, or a full path).
+QString TextEditor();
 
 }  // namespace Vorland

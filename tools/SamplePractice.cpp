@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 #include <filesystem>
 #include <system_error>
@@ -367,7 +368,7 @@ void addReceiver(Database& db, const QString& programFile) {
 }
 
 // Patients with their case; returns each patient's case number.
-QList<qint64> addPatients(Database& db, const QList<Patient>& patients) {
+QList<qint64> addPatients(Database& db, const QList<Patient>& patients, const Carrier* carriers = kCarriers) {
   PracticeInserter patient(db, "MWPAT",
                            {"Chart Number", "Entity Type", "Last Name", "First Name", "Middle Initial", "Middle Name",
                             "Street 1",
@@ -388,7 +389,7 @@ QList<qint64> addPatients(Database& db, const QList<Patient>& patients) {
                     p.zip, "", p.birth,
                     p.sex, true, p.ssn, 0, 0});
     const QString insured = p.insuredOf < 0 ? p.chart : patients[p.insuredOf].chart;
-    cases << kase.insert({p.chart, kCarriers[p.carrier].code, insured, p.relationship, p.relationshipCode, p.policy,
+    cases << kase.insert({p.chart, carriers[p.carrier].code, insured, p.relationship, p.relationshipCode, p.policy,
                           p.group, true, "", "", "", false, true, "", "", p.referringProvider, "", "No", false, false,
                           false, false,
                           p.illness, dateOrNull(p.injuryDate), dateOrNull(p.firstConsulted), p.priorAuthorization});
@@ -396,7 +397,25 @@ QList<qint64> addPatients(Database& db, const QList<Patient>& patients) {
   return cases;
 }
 
-void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>& cases, const QList<ClaimSpec>& claims) {
+// Institutional claims carry a revenue code on every charge and go to the
+// institutional receiver.
+struct ClaimTarget {
+  QString receiver = kReceiver;
+  const Carrier* carriers = kCarriers;
+  bool institutional = false;
+};
+
+// The revenue code of a procedure on an institutional charge.
+QString revenueCodeOf(const char* procedure) {
+  const QString p = QString::fromLatin1(procedure);
+  if (p.startsWith(QLatin1String("99"))) return QStringLiteral("0510");
+  if (p == QLatin1String("93000")) return QStringLiteral("0730");
+  if (p == QLatin1String("90686") || p == QLatin1String("G0008")) return QStringLiteral("0636");
+  return QStringLiteral("0300");
+}
+
+void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>& cases, const QList<ClaimSpec>& claims,
+               const ClaimTarget& target = ClaimTarget()) {
   PracticeInserter claim(db, "MWCLA",
                          {"Chart Number", "Case Number", "Provider", "Facility", "Billing Code", "Date Created",
                           "Insurance Carrier 1", "Insurance Carrier 2", "Insurance Carrier 3", "EMC Receiver 1",
@@ -414,7 +433,7 @@ void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>
                            "Guarantor Responsible", "Insurance 1 Paid", "Insurance 2 Paid", "Insurance 3 Paid",
                            "Guarantor Paid", "Billed To Insured 1", "Billed To Insured 2", "Accept Assignment 1",
                            "Diagnosis 1", "Diagnosis 2", "Diagnosis 3", "Diagnosis 4", "Document Number",
-                           "Date Created", "Date Modified"});
+                           "Date Created", "Date Modified", "Revenue_Code"});
   for (const ClaimSpec& c : claims) {
     const Patient& p = patients[c.patient];
     const qint64 caseNumber = cases[c.patient];
@@ -422,8 +441,8 @@ void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>
     FixtureValue dx[4];
     for (int i = 0; i < c.diagnoses.size() && i < 4; ++i) dx[i] = FixtureValue(text(kDiagnoses[c.diagnoses[i]].code));
     const qint64 claimNumber =
-        claim.insert({p.chart, caseNumber, kProviders[c.provider].code, "", "A", date, kCarriers[p.carrier].code, "",
-                      "", kReceiver, "", "E", "", "1", 0, 0, 0, 0, dx[0], dx[1], dx[2], dx[3], "1", "", c.noteCode,
+        claim.insert({p.chart, caseNumber, kProviders[c.provider].code, "", "A", date, target.carriers[p.carrier].code, "",
+                      "", target.receiver, "", "E", "", "1", 0, 0, 0, 0, dx[0], dx[1], dx[2], dx[3], "1", "", c.noteCode,
                       c.note});
     const QString document = c.date.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(claimNumber % 10000, 4, 10, QLatin1Char('0'));
     const QString modified = date + QStringLiteral(" 17:00:00");
@@ -434,8 +453,89 @@ void addClaims(Database& db, const QList<Patient>& patients, const QList<qint64>
       charge.insert({p.chart, caseNumber, claimNumber, date, date, proc.code, proc.description, proc.type,
                      kProviders[c.provider].code, "", "11", "", 1, 0, text(proc.amount), 0, 0, 0, 0, 0, 0, 0, 0, true,
                      false, false, false, false, false, false, false, false, false, true, pointers >= 1,
-                     pointers >= 2, pointers >= 3, pointers >= 4, document, date, modified});
+                     pointers >= 2, pointers >= 3, pointers >= 4, document, date, modified,
+                     target.institutional ? FixtureValue(revenueCodeOf(proc.code)) : FixtureValue()});
     }
+  }
+}
+
+// The hospital side of the practice: a receiver of institutional claims, a
+// Medicare Part A carrier beside a commercial one, the UB04 defaults, and
+// claims with their UB04 data (bill types 131 and 111, admission data and
+// every kind of UB04 code spread over the cases).
+const QString kInstitutionalReceiver = QStringLiteral("NAVUB");
+
+const Carrier kInstitutionalCarriers[] = {
+    {"MCA01", "Medicare Part A", "PO Box 6474", "Indianapolis", "IN", "462066474", "Medicare Part A", "", "MCR", "04111",
+     "MCPAY"},
+    {"BCI01", "Prairie Blue Cross Hospital Plan", "300 E Randolph St", "Chicago", "IL", "606015014",
+     "Blue Cross/Shield", "Hospital", "BC", "73106", "BCPAY"},
+};
+
+void addInstitutional(Database& db, int wanted, int providers, const QString& programFile) {
+  PracticeInserter receiver(db, "MWECR",
+                            {"Code", "Name", "Program File", "Extra 1", "Extra 2", "Extra 3", "Submitter ID 1",
+                             "Transmission Mode", "Contact", "Interchange_SenderID", "Interchange_ReceiverID",
+                             "Application_Sender_Code", "Application_Receiver_Code", "FTPAddress", "FileName"});
+  receiver.insert({kInstitutionalReceiver, "Navicure Institutional", programFile, "NAVICURE", "", "UB04", kSubmitter,
+                   "Test", "Billing Office", kSubmitter, "NAVICURE", kSubmitter, "NAVICURE", "", ""});
+  PracticeInserter carrier(db, "MWINS",
+                           {"Code", "Name", "Street 1", "City", "State", "Zip Code", "Type", "Plan Name",
+                            "Insurance Class", "PrimaryClaimsPayerID", "SendPracticeTaxonomy", "Complimentary_Crossover",
+                            "ICD 10 Effective Date", "Diagnosis Code Set", "Procedure Code Set",
+                            "Default Payment Code", "Default Write Off Code", "Default Deductible Code",
+                            "Default Withhold Code", "Default Take Back Code"});
+  for (const Carrier& c : kInstitutionalCarriers)
+    carrier.insert({c.code, c.name, c.street, c.city, c.state, c.zip, c.type, c.plan, c.insuranceClass, c.payerId, true,
+                    false, "2015-10-01", "3", "1", c.paymentCode, "ADJ", "DED", "WH", "TB"});
+  PracticeInserter defaults(db, "MWDEF", {"Table", "Field", "Default"});
+  defaults.insert({"MWUBF", "Admission_Type", "3"});
+  defaults.insert({"MWUBF", "Admission_Source", "1"});
+  defaults.insert({"MWUBF", "Discharge_Status", "01"});
+  defaults.insert({"MWUBF", "Primary_Bill_Type", "131"});
+
+  QList<Patient> patients;
+  QList<ClaimSpec> claims;
+  generate(patients, claims, wanted);
+  for (ClaimSpec& c : claims) c.provider %= providers;
+  for (int i = 0; i < patients.size(); ++i) {
+    Patient& p = patients[i];
+    // Hospital charts are numbered apart from the office's.
+    p.chart = QStringLiteral("H%1").arg(i + 1, 7, 10, QLatin1Char('0'));
+    p.carrier = p.insuredOf >= 0 ? patients[p.insuredOf].carrier : i % 2;
+    if (p.insuredOf < 0) {
+      p.policy = QStringLiteral("%1%2").arg(i % 2 == 0 ? QStringLiteral("1EG") : QStringLiteral("XPH")).arg(700000 + i);
+      p.group = i % 2 == 0 ? QString() : QStringLiteral("H%1").arg(2000 + i % 500);
+    } else {
+      p.policy = patients[p.insuredOf].policy;
+      p.group = patients[p.insuredOf].group;
+    }
+    if (i % 5 == 2) p.referringProvider = QStringLiteral("HAL01");
+  }
+  const QList<qint64> cases = addPatients(db, patients, kInstitutionalCarriers);
+  addClaims(db, patients, cases, claims, {kInstitutionalReceiver, kInstitutionalCarriers, true});
+
+  PracticeInserter ubf(db, "MWUBF",
+                       {"Chart Number", "Case Number", "Primary_Bill_Type", "Secondary_Bill_Type", "Admission_Date",
+                        "Admission_Hour", "Admission_Type", "Admission_Source", "Discharge_Hour", "Discharge_Status",
+                        "Admitting_dx", "Patient_Reason_dx70a", "ECI_dx72a", "Other_Procedure_Box74A",
+                        "Other_Procedure_Box74a_DATE", "Occurrence_Code35a", "Occurrence_Code35a_FromDate",
+                        "Occurrence_Code35a_ToDate", "Occurrence_Code31a", "Occurrence_Code31a_Date", "Value_Code39a",
+                        "Value_Code39a_Amount", "Condition_Code18"});
+  QSet<qint64> done;
+  for (const ClaimSpec& c : claims) {
+    const qint64 caseNumber = cases[c.patient];
+    if (done.contains(caseNumber)) continue;
+    done.insert(caseNumber);
+    const Patient& p = patients[c.patient];
+    const int kind = int((done.size() - 1) % 6);
+    const QString day = c.date.toString(Qt::ISODate);
+    const QString dx = QString::fromLatin1(kDiagnoses[c.diagnoses.value(0)].code);
+    auto when = [&](int k, const QString& v) { return kind == k ? FixtureValue(v) : FixtureValue(); };
+    ubf.insert({p.chart, caseNumber, kind == 1 ? "111" : "131", "", day, "09", "3", "1",
+                kind == 1 ? "14" : "", "01", when(1, dx), when(0, dx), when(2, "W01.0XXA"),
+                when(3, "0DTJ4ZZ"), when(3, day), when(4, "71"), when(4, day), when(4, day), when(2, "11"),
+                when(2, day), when(3, "80"), kind == 3 ? FixtureValue(20000) : FixtureValue(), when(0, "39")});
   }
 }
 
@@ -451,6 +551,8 @@ void removeIfThere(const QString& path) {
 QString dataFolder(const QString& root) { return withSlash(root) + QStringLiteral("SAMPLE/"); }
 
 QString receiverCode() { return kReceiver; }
+
+QString institutionalReceiverCode() { return kInstitutionalReceiver; }
 
 QString submitterId() { return kSubmitter; }
 
@@ -472,6 +574,9 @@ void populate(Database& db, const Options& options) {
   addReceiver(db, options.programFile.isEmpty() ? QStringLiteral("tobrin") : options.programFile);
   const QList<qint64> cases = addPatients(db, patients);
   addClaims(db, patients, cases, claims);
+  if (options.institutionalClaims > 0)
+    addInstitutional(db, options.institutionalClaims, big ? int(std::size(kProviders)) : kSampleProviders,
+                     options.programFile.isEmpty() ? QStringLiteral("tobrin") : options.programFile);
   tx.commit();
 }
 
@@ -507,7 +612,8 @@ void makeCurrent(const QString& root) { PracticeFixture::setRegistryPractice(wit
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const QString& defaultProgramFile) {
   const QString usage = QStringLiteral(
-      "usage: make-sample-practice --root <folder> [--if-missing] [--claims N] [--print-practice] "
+      "usage: make-sample-practice --root <folder> [--if-missing] [--claims N] [--institutional-claims N] "
+      "[--print-practice] "
       "[--print-receiver]\n");
   Options options;
   options.programFile = defaultProgramFile;
@@ -521,6 +627,13 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const 
       options.claims = arguments[++i].toInt(&ok);
       if (!ok || options.claims < 1) {
         err << "make-sample-practice: --claims needs a whole number of at least 1, not \"" << arguments[i] << "\"\n";
+        return 2;
+      }
+    } else if (a == QLatin1String("--institutional-claims") && i + 1 < arguments.size()) {
+      bool ok = false;
+      options.institutionalClaims = arguments[++i].toInt(&ok);
+      if (!ok || options.institutionalClaims < 0) {
+        err << "make-sample-practice: --institutional-claims needs a whole number, not \"" << arguments[i] << "\"\n";
         return 2;
       }
     } else if (a == QLatin1String("--if-missing")) {

@@ -14,10 +14,12 @@ struct Options {
   QString root;                              // the root data folder
   int claims = 6;                            // claims to generate; the first six are the hand-made ones
   QString programFile = QStringLiteral("tobrin");  // the receiver's "Program File"
+  int institutionalClaims = 0;               // claims of the institutional receiver "NAVUB" (none by default)
 };
 
 QString dataFolder(const QString& root);     // root + "SAMPLE/"
 QString receiverCode();                      // the receiver the sample's claims go to
+QString institutionalReceiverCode();         // the receiver of its institutional claims
 QString submitterId();
 bool exists(const QString& root);            // the practice database is there
 

@@ -92,12 +92,6 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
 
 }  // namespace
 
-void Tfrm837p::RecordDiagnosisCodes(qint64 claimNumber, const QString& text) {
-  // The claim's work row, while it waits for them, takes them as it is written.
-  if (pendingClaim_ && pendingClaim_->ClaimNumber == claimNumber) pendingClaim_->DiagnosisCodes = text;
-  else Work().UpdateClaim(claimNumber, {{QStringLiteral("DiagnosisCodes"), text}});
-}
-
 QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
   return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
          claimCharges() + QStringLiteral(" GROUP BY k.\"Claim Number\"");
@@ -123,10 +117,7 @@ void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QStrin
   // The build reads every claim's row at once, in the claims' order; a claim
   // the read does not hold next (a loop built on its own) is read by itself.
   QueryRow totals;
-  if (totalsReady_ && totalsCursor_->value(QStringLiteral("WalkClaim")).toLongLong() == claimNo) {
-    totals = totalsCursor_->row();
-    totalsReady_ = totalsCursor_->next();
-  } else {
+  if (!TakeClaimWalkRow(QStringLiteral("qryClaimTotal"), claimNo, totals)) {
     totals = Query(QStringLiteral("qryClaimTotal") + claimType, claimChargesSql(claimType))
                  .first({{QStringLiteral("claim"), claimNo}});
   }

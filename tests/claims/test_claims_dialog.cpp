@@ -9,6 +9,7 @@
 
 #include "claims/Tfrm837.h"
 #include "claims/TfrmICDVerChoice.h"
+#include "claims/WorkTables.h"
 #include "platform/RegistryStore.h"
 #include "shell/TagSettings.h"
 #include "shell/TfrmOutput.h"
@@ -471,13 +472,25 @@ TEST(SendClaims, InfinediManualUploadTakesTheReceiverFileName) {
   }
 }
 
-TEST(SendClaims, InstitutionalClaimsAreNotAvailableYet) {
-  SampleProgram p;
+TEST(SendClaims, InstitutionalBuildsItsFileAndShowsItsVerification) {
+  ReceiverChanges changes;
+  changes.institutionalClaims = 4;
+  SampleProgram p(changes);
   ASSERT_TRUE(p.ready) << logText().toStdString();
+  FakeTransfer transfer;
+  transfer.install();
   p.dialog().rgClaimType->setItemIndex(1);
-  EXPECT_EQ(p.dialog().SendClaims(), Outcome::NotBuilt);
-  ASSERT_EQ(messageTexts().size(), 1);
-  EXPECT_TRUE(messageTexts()[0].contains("not available yet"));
+  script({"No"});
+  EXPECT_EQ(p.dialog().SendClaims(), Outcome::Declined) << logText().toStdString();
+  // The verification report was shown before the question, over the
+  // institutional build's rows, without a printer prompt.
+  EXPECT_TRUE(logText().contains("EMC Verification")) << logText().toStdString();
+  EXPECT_TRUE(transfer.calls.isEmpty());
+  EXPECT_TRUE(SampleProgram::allFiles(receiverSettings().WorkingDirectory).isEmpty());
+  auto work = WorkTables::open(receiverSettings().PracticeProductDirectory);
+  EXPECT_EQ(work->scalar(R"(SELECT COUNT(*) FROM "Claims")").toInt(), 4);
+  EXPECT_EQ(work->scalar(R"(SELECT MIN("EDIReceiver") FROM "Providers")").toString(),
+            SamplePractice::institutionalReceiverCode());
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "claims/Tfrm837Claims.h"
+#include "claims/institutional/Tfrm837i.h"
 #include "claims/professional/Tfrm837p.h"
 #include "claims/TransmitDispatch.h"
 #include "claims/WorkTables.h"
@@ -69,6 +70,7 @@ struct ReceiverChanges {
   QString ftpAddress;
   QString fileName;
   FixtureValue ftpPort;
+  int institutionalClaims = 0;  // claims of the sample's institutional receiver
 };
 
 inline ReceiverChanges receiver(const QString& partner, const QString& transmissionMode) {
@@ -85,6 +87,7 @@ class SampleProgram {
     SamplePractice::Options options;
     options.root = root;
     options.programFile = QStringLiteral("/opt/Tobrin/tobrin");
+    options.institutionalClaims = changes.institutionalClaims;
     SamplePractice::build(options);
     SamplePractice::makeCurrent(root);
     dataFolder = SamplePractice::dataFolder(root);
@@ -116,6 +119,7 @@ class SampleProgram {
     if (started && win().frmMain) win().frmMain->MedisoftTimerTimer();
     ready = started && win().frmMain && win().frmMain->IsReady();
     if (win().frm837p) win().frm837p->prog = QStringLiteral("TOBRIN");
+    if (win().frm837i) win().frm837i->prog = QStringLiteral("TOBRIN");
     clearLog();
   }
   ~SampleProgram() {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
+#include <QPushButton>
 
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
@@ -146,6 +149,83 @@ TEST_F(DialogScript, LauncherOnlyLogsUnderAScript) {
   EXPECT_TRUE(Launcher::run("wordpad", {"/tmp/a b.txt", "-x"}));
   const QStringList expected = {"OPEN /tmp/report.pdf", "OPEN https://example.invalid/help",
                                 "RUN wordpad /tmp/a b.txt -x"};
+  EXPECT_EQ(logLines(), expected);
+}
+
+TEST_F(DialogScript, FindRunsEachScriptedRequestUntilClosed) {
+  useScript({"Up|claim 12", "No", "Down|payer", "plain text", "", "Down|never asked"});
+  QStringList asked;
+  Dialogs::FindOptions options;
+  options.caption = "Find file";
+  options.text = "start";
+  Dialogs::find(options, [&](const Dialogs::FindRequest& r) {
+    asked << QString("%1:%2").arg(r.direction == Dialogs::FindDirection::Up ? "Up" : "Down", r.text);
+    // A search may ask questions of its own; their answers come next.
+    if (r.text == "claim 12") Dialogs::askYesNo("Do you wish to continue searching?");
+    return true;
+  });
+  // Plain text keeps the direction the dialog was opened with; an empty line closes it.
+  EXPECT_EQ(asked, QStringList({"Up:claim 12", "Down:payer", "Down:plain text"}));
+  const QStringList expected = {
+      "FIND Find file [Up|Down] start => Up|claim 12",
+      "MESSAGE [Yes|No] Do you wish to continue searching? => No",
+      "FIND Find file [Up|Down] claim 12 => Down|payer",
+      "FIND Find file [Up|Down] payer => Down|plain text",
+      "FIND Find file [Up|Down] plain text => Cancel",
+  };
+  EXPECT_EQ(logLines(), expected);
+
+  // Without the direction choice every request runs down; the handler can close it.
+  useScript({"Up|first", "second"});
+  asked.clear();
+  options.directionShown = false;
+  options.direction = Dialogs::FindDirection::Up;
+  Dialogs::find(options, [&](const Dialogs::FindRequest& r) {
+    asked << QString("%1:%2").arg(r.direction == Dialogs::FindDirection::Up ? "Up" : "Down", r.text);
+    return false;
+  });
+  EXPECT_EQ(asked, QStringList({"Down:first"}));
+  EXPECT_EQ(logLines(), QStringList({"FIND Find file [Down] start => Down|first"}));
+}
+
+TEST_F(DialogScript, TheProgramsFindDialogIsModelessAndOnePerName) {
+  qunsetenv("SABLECREST_DIALOG_SCRIPT");  // the dialog the user sees; find() does not wait for it
+  QWidget owner;
+  QStringList asked;
+  Dialogs::FindOptions options;
+  options.text = "first";
+  options.direction = Dialogs::FindDirection::Up;
+  auto handler = [&](const Dialogs::FindRequest& r) {
+    asked << QString("%1:%2").arg(r.direction == Dialogs::FindDirection::Up ? "Up" : "Down", r.text);
+    return r.text != "last";
+  };
+  Dialogs::find(options, handler, &owner);
+  QDialog* dialog = owner.findChild<QDialog*>("FindDialog1");
+  ASSERT_NE(dialog, nullptr);
+  const QPointer<QDialog> guard(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  QPushButton* next = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text().contains("Find Next")) next = b;
+  ASSERT_NE(next, nullptr);
+  next->click();
+  // A second call brings the same dialog up with its new text.
+  options.text = "last";
+  options.direction = Dialogs::FindDirection::Down;
+  Dialogs::find(options, handler, &owner);
+  EXPECT_EQ(owner.findChildren<QDialog*>("FindDialog1").size(), 1);
+  next->click();  // the handler closes it
+  EXPECT_EQ(asked, QStringList({"Up:first", "Down:last"}));
+  EXPECT_TRUE(!guard || !guard->isVisible());
+}
+
+TEST_F(DialogScript, SeveralFilesAtOnceAndAProgramInAFolder) {
+  useScript({"/tmp/a.rsp|/tmp/b c.rsp", "Cancel"});
+  EXPECT_EQ(Dialogs::openFiles("Add report(s)", "/tmp", "All Files (*)"), QStringList({"/tmp/a.rsp", "/tmp/b c.rsp"}));
+  EXPECT_EQ(Dialogs::openFiles("Add report(s)", "/tmp"), std::nullopt);
+  EXPECT_TRUE(Launcher::run("editor", {}, "/work/temp/"));
+  const QStringList expected = {"OPENFILES Add report(s) => /tmp/a.rsp|/tmp/b c.rsp", "OPENFILES Add report(s) => Cancel",
+                                "RUN editor IN /work/temp/"};
   EXPECT_EQ(logLines(), expected);
 }
 

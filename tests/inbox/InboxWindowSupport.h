@@ -1,0 +1,90 @@
+#pragma once
+// The inbox window under test: a receiver whose index already holds one file
+// of each kind, and looks at the grid and the viewer.
+#include <QCheckBox>
+#include <QTextEdit>
+
+#include "inbox/TfrmPostTransmit.h"
+#include "tests/inbox/InboxTestSupport.h"
+#include "tests/support/DialogScript.h"
+
+namespace InboxWindowTest {
+
+using namespace InboxTest;
+
+struct Indexed {
+  const char* name;
+  const char* ext;
+  int type;
+  const char* date;
+  const char* text;  // nullptr: no file in the folder
+};
+
+// One row of each kind the views tell apart, a day apart, so the grid's Date
+// order is the order below; file names sort otherwise.
+inline const Indexed kFixtureIndex[] = {
+    {"000000123.837", "837", 5, "2024-01-10", "ISA*00*CLAIM FILE~\nGS*HC~\n"},
+    {"INTERCHANGE.TA1", "TA1", 5, "2024-01-11", "ISA*00*TA1 ACK~\nTA1*000000123*240115*1200*A*000~\n"},
+    {"BATCH01.IBR", "IBR", 10, "2024-01-12", "IBR HEADER|AVAIL01\nIBR LINE 1|needle\n"},
+    {"BATCH01.EBR", "EBR", 10, "2024-01-13", "EBR HEADER|AVAIL01\n"},
+    {"BATCH01.DPR", "DPR", 10, "2024-01-14", "DPR HEADER|AVAIL01\n"},
+    {"ACK0001.997", "997", 10, "2024-01-15", "ISA*00*997 ACK~\nAK1*HC*123~\n"},
+    {"ACK0002.999", "999", 10, "2024-01-16", "ISA*00*999 ACK~\nAK1*HC*124~\n"},
+    {"CLAIMACK.277", "277CA", 10, "2024-01-17", "ISA*00*277CA~\nSTC*A1:20*20240115~\n"},
+    {"STATEMENT.PDF", "PDF", 10, "2024-01-18", "%PDF-1.4\n"},
+    {"OLDACK.ACK", "ACK", 8, "2024-01-19", "OLD ACKNOWLEDGEMENT\n"},
+};
+
+inline ReportRow rowOf(const Indexed& f) {
+  ReportRow r;
+  r.FileName = f.name;
+  r.EXT = f.ext;
+  r.Type = f.type;
+  r.Date = f.date;
+  r.Amount = "0";
+  return r;
+}
+
+// Rows in the index of folder (its table created as the inbox opens it), and
+// their files beside it.
+inline void addRows(ReportIndex& index, const QString& folder, std::initializer_list<Indexed> files) {
+  for (const Indexed& f : files) {
+    index.qryAddFile(rowOf(f));
+    if (f.text) writeFile(folder + f.name, f.text);
+  }
+}
+
+inline void addFixtureIndex(ReportIndex& index, const QString& folder) {
+  for (const Indexed& f : kFixtureIndex) {
+    index.qryAddFile(rowOf(f));
+    if (f.text) writeFile(folder + f.name, f.text);
+  }
+}
+
+// The inbox of a receiver, its live index filled with the fixture rows.
+struct Inbox : Receiver {
+  explicit Inbox(const QString& partner = "AVAILITY", bool fixtureRows = true) : Receiver(partner) {
+    receiverSettings().InboxSettingsFile = receiverSettings().UserProductDirectory + partner + "_SUB01_1.ini";
+    if (fixtureRows) addFixtureIndex(index(), reports());
+    inbox().connPostTransmit.close();
+  }
+  TfrmPostTransmit& w() { return inbox(); }
+  // The window as ViewReports leaves it just before it is shown.
+  void open(const QString& folder = QString()) {
+    ASSERT_TRUE(w().OpenReports(folder.isEmpty() ? reports() : folder, QString()));
+  }
+  QStringList displayed() {
+    QStringList names;
+    for (int i = 0; i < w().DisplayedRowCount(); ++i) names << w().DisplayedRow(i).FileName;
+    return names;
+  }
+  QString focused() {
+    const auto row = w().FocusedRow();
+    return row ? row->FileName : QString();
+  }
+  QString viewer() { return w().reFile->toPlainText(); }
+  bool focus(const QString& name) { return w().FocusFileName(name); }
+  QList<ReportRow> rows() { return index().qryReportsx(); }
+};
+
+}  // namespace InboxWindowTest
