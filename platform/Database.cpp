@@ -1,6 +1,9 @@
 #include "platform/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -14,6 +17,9 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <QUrl>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -198,6 +204,82 @@ QString Database::folderDatabaseFile(const QString& folder, const QString& fileN
   return QDir(folder).filePath(fileName);
 }
 
+namespace {
+
+// Own-table databases that commit often keep their journal from one commit to
+// the next (journal_mode PERSIST). SQLite opens the journal afresh for every
+// write transaction with the flag that creates it, and then syncs the folder
+// at the journal's first sync in case it was just created: a folder sync per
+// commit for a directory entry that has not changed. This file system layer
+// opens a journal that exists already without that flag once its entry is
+// known durable, the folder having been synced after it was first seen in
+// this process; a journal that has to be created is created and synced as
+// SQLite always does. Nothing else differs from the system's own layer.
+constexpr const char* kFolderVfsName = "sablecrest-folder";
+sqlite3_vfs g_folderVfs;
+sqlite3_vfs* g_systemVfs = nullptr;
+std::mutex g_durableMutex;
+std::set<std::pair<dev_t, ino_t>> g_durableJournals;
+
+bool regularFile(const char* path, struct stat* st) { return ::stat(path, st) == 0 && S_ISREG(st->st_mode); }
+
+bool syncFolderOf(const char* path) {
+  QByteArray folder(path);
+  const qsizetype slash = folder.lastIndexOf('/');
+  folder = slash > 0 ? folder.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+int openKeepingJournal(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const bool journal = name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE);
+  struct stat before {};
+  if (journal && regularFile(name, &before)) {
+    const std::pair<dev_t, ino_t> id(before.st_dev, before.st_ino);
+    bool known;
+    {
+      std::lock_guard<std::mutex> lock(g_durableMutex);
+      known = g_durableJournals.count(id) > 0;
+    }
+    if (known || syncFolderOf(name)) {
+      if (g_systemVfs->xOpen(g_systemVfs, name, file, flags & ~SQLITE_OPEN_CREATE, outFlags) == SQLITE_OK) {
+        struct stat after {};
+        if (regularFile(name, &after) && after.st_dev == before.st_dev && after.st_ino == before.st_ino) {
+          std::lock_guard<std::mutex> lock(g_durableMutex);
+          g_durableJournals.insert(id);
+          return SQLITE_OK;
+        }
+        // Replaced between the look and the opening: opened as SQLite would.
+        if (file->pMethods) file->pMethods->xClose(file);
+        file->pMethods = nullptr;
+      }
+    }
+  }
+  return g_systemVfs->xOpen(g_systemVfs, name, file, flags, outFlags);
+}
+
+// The URI that opens path through the folder layer.
+QString folderUri(const QString& path) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    g_systemVfs = sqlite3_vfs_find(nullptr);
+    if (!g_systemVfs) return;
+    g_folderVfs = *g_systemVfs;
+    g_folderVfs.pNext = nullptr;
+    g_folderVfs.zName = kFolderVfsName;
+    g_folderVfs.xOpen = openKeepingJournal;
+    if (sqlite3_vfs_register(&g_folderVfs, 0) != SQLITE_OK) g_systemVfs = nullptr;
+  });
+  QUrl uri = QUrl::fromLocalFile(path);
+  if (g_systemVfs) uri.setQuery(QStringLiteral("vfs=") + QLatin1String(kFolderVfsName));
+  return uri.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::openFolder(const QString& folder, const QString& fileName) {
   if (!QDir().mkpath(folder))
     throw DbError(QStringLiteral("The folder %1 could not be created.").arg(folder));
@@ -209,8 +291,8 @@ std::unique_ptr<Database> Database::openFolder(const QString& folder, const QStr
   // Own tables may sit in a folder shared across desktops over the network,
   // where a write-ahead log is not reliable, so the default rollback journal
   // is kept here too.
-  const QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
-  openConnection(db->d->db, db->d->path, db->d->path, options);
+  const QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
+  openConnection(db->d->db, db->d->path, folderUri(db->d->path), options);
   db->setBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
 }
