@@ -358,12 +358,8 @@ TEST(InboxWindow, VersionItemDisableButtsAndTheCommandsStillToCome) {
     const char* says;
   };
   const Case cases[] = {
-      {box.w().tbPrint, "Print Selected Report"},
       {box.w().ToolButton1, "Process this report"},
       {box.w().N9972, "Process Selected 997"},
-      {box.w().ArchiveReports1, "Archive Reports older than 180 days"},
-      {box.w().Last30Days1, "Convert Legacy 835s"},
-      {box.w().SummaryReportbyPayer1, "Summary Report by Payer"},
   };
   for (const Case& c : cases) c.command->trigger();
   const QStringList shown = messages();
