@@ -65,7 +65,6 @@ void TfrmPostTransmit::ConvertLegacy835s(int days) {
     params.insert(QStringLiteral("ext"), QStringLiteral("XML"));
     const QList<ReportRow> renderings = connPostTransmit.qryReportsx(selection, params);
     if (!renderings.isEmpty()) {
-      QDir().mkpath(eobFolder());
       std::unique_ptr<Database> eobs = Database::openFolder(eobFolder());
       EobIndex::ensureTable(*eobs);
       for (const ReportRow& row : renderings) carryLegacyMarks(row, *eobs);
