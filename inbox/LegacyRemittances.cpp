@@ -101,10 +101,12 @@ void TfrmPostTransmit::convertLegacy835(const ReportRow& row) {
   };
   try {
     viewer->AddFile(path, eobFolder(), e, c, t);
-  } catch (const EobIndexError&) {
-    // Its checks were indexed by an earlier run that stopped before the
-    // row went: the file has moved all the same, and it counts as converted.
+  } catch (const EobIndexError& error) {
+    // What the 835 index says of a file it filed (checks indexed by an
+    // earlier run that stopped before the row went, an amount it could not
+    // read) is shown, and the file counts as converted.
     if (!moved()) throw;
+    Dialogs::showMessage(error.message());
   }
   if (FileFiling::FindFileNoCase(eobFolder() + row.FileName).isEmpty()) return;
   if (const QString left = FileFiling::FindFileNoCase(path); !left.isEmpty()) QFile::remove(left);

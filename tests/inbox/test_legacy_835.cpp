@@ -150,7 +150,10 @@ TEST(LegacyRemittances, ChecksIndexedBeforeCountAsConvertedAndAnUnreadableFileSt
   box.open();
 
   box.w().All835s1->trigger();
-  EXPECT_EQ(messages(), QStringList({ok("The file LOST.835 could not be found.")}));
+  const QStringList shown = messages();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].contains("These checks were indexed before and were not added again")) << shown[0].toStdString();
+  EXPECT_EQ(shown[1], ok("The file LOST.835 could not be found."));
   EXPECT_EQ(names(box.rows()), QStringList({"LATER.835", "LOST.835"}));
   EXPECT_EQ(checks().size(), 4);  // AGAIN's two checks once, FRESH's two
   EXPECT_FALSE(QFileInfo::exists(reports() + "AGAIN.835"));
