@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "inbox/ReportIntake.h"
 #include "inbox/TfrmPostTransmit.h"
@@ -106,15 +109,7 @@ void TfrmPostTransmit::ArchiveReports1Click() {
         progress->Label1->setText(QStringLiteral("Archiving..."));
         progress->show();
       }
-      for (const ReportRow& row : rows) {
-        try {
-          archiveRow(row);
-        } catch (const std::exception& e) {
-          Dialogs::showMessage(errorText(e));
-        }
-        if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
-        QCoreApplication::processEvents();
-      }
+      archiveRows(rows);
     } catch (const std::exception& e) {
       Dialogs::showMessage(errorText(e));
     }
@@ -129,35 +124,109 @@ void TfrmPostTransmit::ArchiveReports1Click() {
   DisableButts(true);
 }
 
-void TfrmPostTransmit::archiveRow(const ReportRow& row) {
-  const QString live = ReportFile(row);
-  if (live.isEmpty()) return;  // no copy can be made: the row stays live
+namespace {
+
+// A report whose copy stands in the archive folder, not yet durable there.
+struct ArchivedCopy {
+  ReportRow row;
+  QString live;  // the file in the reports folder
+  std::unique_ptr<FileFiling::StagedCopy> copy;
+  QString twin;  // an archived file of the same name in another letter case, replaced
+};
+
+bool isDuplicateInArchive(const DbError& e) {
+  return e.message().toUpper().contains(QString::fromLatin1(ReportIndex::kDuplicateMessage).toUpper());
+}
+
+}  // namespace
+
+void TfrmPostTransmit::archiveRows(const QList<ReportRow>& rows) {
+  // Rows go in batches, so that a few commits and one flush of the archive
+  // folder serve many files. Within a batch each row is its own unit (a
+  // savepoint): a row that fails is named and the next one archived. The
+  // archive's rows are committed before their files are made durable, and
+  // a live file goes only once its copy is durable, its live row after it;
+  // an interrupted run leaves at worst a report in both places, which the
+  // next run archives again.
+  constexpr qsizetype kBatch = 500;
+  TfrmProgress* progress = win().frmProgress;
   const QString archive = archiveFolder();
-  {
-    // The archive's row and its file are one unit, and the live file goes
-    // only once its copy is durable in the archive folder, the live row
-    // only after that.
-    Transaction unit(connPostTransmitArchive.db());
-    bool duplicate = false;
+  QHash<QString, QString> inArchive;  // upper-cased name -> the name on disk
+  for (const QString& name : QDir(archive).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (!FileFiling::isTemporaryName(name)) inArchive.insert(name.toUpper(), name);
+  Database& archiveDb = connPostTransmitArchive.db();
+  const QString savepoint = QStringLiteral("SAVEPOINT archived_row");
+  const QString release = QStringLiteral("RELEASE SAVEPOINT archived_row");
+  const QString rollback = QStringLiteral("ROLLBACK TO SAVEPOINT archived_row");
+
+  for (qsizetype first = 0; first < rows.size(); first += kBatch) {
+    std::vector<ArchivedCopy> placed;
     try {
-      connPostTransmitArchive.qryAddFileArchive(row);
-    } catch (const DbError& e) {
-      if (!e.message().toUpper().contains(QString::fromLatin1(ReportIndex::kDuplicateMessage).toUpper())) throw;
-      // Archived before under this name: the file is replaced, the older
-      // row is kept.
-      duplicate = true;
+      Transaction unit(archiveDb);
+      for (const ReportRow& row : rows.mid(first, kBatch)) {
+        try {
+          const QString live = ReportFile(row);
+          if (live.isEmpty()) continue;  // no copy can be made: the row stays live
+          const QString onDisk = inArchive.value(row.FileName.toUpper());
+          archiveDb.exec(savepoint, {}, ReportIndex::kTable);
+          try {
+            bool duplicate = false;
+            try {
+              connPostTransmitArchive.qryAddFileArchive(row);
+            } catch (const DbError& e) {
+              if (!isDuplicateInArchive(e)) throw;
+              // Archived before under this name: the file is replaced, the
+              // older row is kept.
+              duplicate = true;
+            }
+            if (!duplicate && !onDisk.isEmpty()) {
+              // A file of that name that the archive index does not hold is
+              // not overwritten; the report stays live.
+              archiveDb.exec(rollback, {}, ReportIndex::kTable);
+            } else {
+              auto copy = std::make_unique<FileFiling::StagedCopy>(live, archive, row.FileName, true);
+              copy->place();
+              placed.push_back({row, live, std::move(copy), onDisk != row.FileName ? onDisk : QString()});
+            }
+            archiveDb.exec(release, {}, ReportIndex::kTable);
+          } catch (...) {
+            archiveDb.exec(rollback, {}, ReportIndex::kTable);
+            archiveDb.exec(release, {}, ReportIndex::kTable);
+            throw;
+          }
+        } catch (const std::exception& e) {
+          Dialogs::showMessage(errorText(e));
+        }
+        if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
+        QCoreApplication::processEvents();
+      }
+      unit.commit();
+    } catch (const std::exception& e) {
+      // The batch's copies are taken back as they go; its reports stay live.
+      Dialogs::showMessage(errorText(e));
+      continue;
     }
-    if (!duplicate && !FileFiling::FindFileNoCase(archive + row.FileName).isEmpty()) return;
-    FileFiling::StagedCopy copy(live, archive, row.FileName, true);
-    copy.place();
-    unit.commit();
-    copy.finish();
+    for (ArchivedCopy& a : placed) {
+      a.copy->finishUnsynced(false);
+      if (!a.twin.isEmpty()) QFile::remove(QDir(archive).filePath(a.twin));
+      inArchive.insert(a.row.FileName.toUpper(), a.row.FileName);
+    }
+    FileFiling::SyncFolder(archive);
+    try {
+      Transaction unit(connPostTransmit.db());
+      for (const ArchivedCopy& a : placed) {
+        if (!QFile::remove(a.live)) {
+          Dialogs::showMessage(QStringLiteral("The file %1 was archived but could not be removed from the reports folder.")
+                                   .arg(QDir::toNativeSeparators(a.live)));
+          continue;
+        }
+        connPostTransmit.delStoredRow(a.row.FileName);
+      }
+      unit.commit();
+    } catch (const std::exception& e) {
+      Dialogs::showMessage(errorText(e));
+    }
   }
-  if (!QFile::remove(live))
-    throw FileFiling::FileFilingError(
-        QStringLiteral("The file %1 was archived but could not be removed from the reports folder.")
-            .arg(QDir::toNativeSeparators(live)));
-  connPostTransmit.qryDelreport(row.FileName.toUpper());
 }
 
 void TfrmPostTransmit::purgeOldRows(int type, const QString& ext) {
@@ -167,12 +236,16 @@ void TfrmPostTransmit::purgeOldRows(int type, const QString& ext) {
     const QList<ReportRow> rows = connPostTransmit.qryReportsx(
         QStringLiteral(R"(WHERE "Type" = :typ AND "EXT" = :ext AND "Date" < :after)"),
         {{"typ", type}, {"ext", ext}, {"after", daysAgo(179)}});
+    // One commit for the run: a row whose file went before an error stops
+    // it is a broken link, which "Fix Broken links" removes.
+    Transaction unit(connPostTransmit.db());
     for (const ReportRow& row : rows) {
       const QString file = ReportFile(row);
       if (!file.isEmpty()) QFile::remove(file);
-      connPostTransmit.qryDelreport(row.FileName.toUpper());
+      connPostTransmit.delStoredRow(row.FileName);
       QCoreApplication::processEvents();
     }
+    unit.commit();
   } catch (const std::exception& e) {
     Dialogs::showMessage(errorText(e));
   }
@@ -193,9 +266,18 @@ void TfrmPostTransmit::RecoverFilesRemovedfromIndex1Click() {
   AllFiles1Click();
   const QString folder = liveFolder();
   static const QString kSkippedKinds = QStringLiteral(";ZIP;INI;ADT;ADI;ADM;BAK;XSL;TMP;");
+  ReportIndex* index = nullptr;
+  // Rows are committed a batch at a time, and those recorded before an
+  // error are kept.
+  auto commit = [&index] {
+    if (index && index->db().inTransaction()) index->db().commit();
+  };
+  int recorded = 0;
   try {
     ReportIndex& live = intakeIndex();
+    index = &live;
     live.createLive();
+    live.db().begin();
     for (const QString& listed : ReportIntake::FilesWaitingIn(folder)) {
       const QString name = listed.toUpper();
       if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1String(".IDENTCACHE")))
@@ -216,11 +298,27 @@ void TfrmPostTransmit::RecoverFilesRemovedfromIndex1Click() {
       row.Printed = row.Processed = row.Applied = true;
       row.Amount = QStringLiteral("0");
       live.qryAddFile(row);
+      if (++recorded % 500 == 0) {
+        commit();
+        live.db().begin();
+      }
     }
+    commit();
     Dialogs::showMessage(QStringLiteral("Done."));
   } catch (const std::exception& e) {
+    QString error = errorText(e);
+    try {
+      commit();
+    } catch (const std::exception& failed) {
+      error = errorText(failed);
+      try {
+        if (index) index->db().rollback();
+      } catch (...) {
+        // The rows of the last batch are lost with the connection's transaction.
+      }
+    }
     Dialogs::showMessage(QStringLiteral("Done."));
-    Dialogs::showMessage(errorText(e));
+    Dialogs::showMessage(error);
   }
   RefreshGrid();
 }

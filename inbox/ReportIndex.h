@@ -91,6 +91,9 @@ class ReportIndex {
 
   // Maintenance (ReportIndexMaintenance.cpp).
   void updtDate(const QString& dat, const QString& fil);
+  // Deletes the row stored under exactly this FileName, through the FILENAME
+  // index (qryDelreport compares upper-cased names and reads every row).
+  void delStoredRow(const QString& fil);
   // Sets EXT and Type on every row of one EXT and Type.
   void updtFileExtOf(const QString& ex, int typ, const QString& whereExt, int whereType);
   // Whether the Date column is a timestamp now.

@@ -16,6 +16,10 @@ void ReportIndex::updtDate(const QString& dat, const QString& fil) {
            {{"dat", dat}, {"fil", fil}}, kTable);
 }
 
+void ReportIndex::delStoredRow(const QString& fil) {
+  db().run(statement(QStringLiteral(R"(DELETE FROM "ediFiles" WHERE "FileName" = :fil)")), {{"fil", fil}}, kTable);
+}
+
 void ReportIndex::updtFileExtOf(const QString& ex, int typ, const QString& whereExt, int whereType) {
   db().exec(QStringLiteral(R"(UPDATE "ediFiles" SET "EXT" = :ex, "Type" = :typ WHERE "EXT" = :wext AND "Type" = :wtyp)"),
             {{"ex", ex}, {"typ", typ}, {"wext", whereExt}, {"wtyp", whereType}}, kTable);

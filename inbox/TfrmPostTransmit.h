@@ -399,10 +399,10 @@ class TfrmPostTransmit : public QDialog {
   void printedEdited(const QString& fileName, bool printed);
   // Connects the maintenance, legacy conversion and summary commands.
   void connectHousekeepingCommands();
-  // Housekeeping steps: one row into the archive; the old rows of a kind
-  // purged; one legacy 835 row handed to the 835 index; one legacy XML
-  // row's marks carried over (true when a check took them).
-  void archiveRow(const ReportRow& row);
+  // Housekeeping steps: rows into the archive, a batch at a time; the old
+  // rows of a kind purged; one legacy 835 row handed to the 835 index; one
+  // legacy XML row's marks carried over (true when a check took them).
+  void archiveRows(const QList<ReportRow>& rows);
   void purgeOldRows(int type, const QString& ext);
   void convertLegacy835(const ReportRow& row);
   bool carryLegacyMarks(const ReportRow& row, Database& eobs);
