@@ -7,6 +7,7 @@
 
 #include "inbox/ReportConverters.h"
 #include "inbox/ReportIndex.h"
+#include "inbox/converters/CareVuResponseTable.h"
 #include "inbox/ReportsModel.h"
 #include "platform/Dialogs.h"
 
@@ -243,6 +244,17 @@ class TfrmPostTransmit : public QDialog {
   // what it held (or the report as far as written). False on a failure, an
   // unknown slot or no row.
   bool RunConverter(const QString& slotName);
+  // The claim status and clearinghouse report converters on the viewer, as
+  // the display runs them; false on a failure (shown) or without a row.
+  bool ConvertEBR() { return RunConverter(QStringLiteral("ConvertEBR")); }
+  bool ConvertIBR() { return RunConverter(QStringLiteral("ConvertIBR")); }
+  bool ConvertDPR() { return RunConverter(QStringLiteral("ConvertDPR")); }
+  bool Convert277CA() { return RunConverter(QStringLiteral("Convert277CA")); }
+  bool Convert27S() { return RunConverter(QStringLiteral("Convert27S")); }
+  bool ConvertRSPpi() { return RunConverter(QStringLiteral("ConvertRSPpi")); }
+  bool ConvertCAREVUCSV() { return RunConverter(QStringLiteral("ConvertCAREVUCSV")); }
+  // The claim responses of the last CAREVU CSV report shown.
+  static CareVuResponseTable& dxMemData1() { return careVuResponses(); }
 
   // Views. Focus: Unchanged keeps the focused row (the last row when it is
   // filtered out); LastRow moves to the last row in the displayed order.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -25,6 +26,9 @@ class X12SegmentReader {
  public:
   // Opens the file; X12FileError when it cannot be read.
   explicit X12SegmentReader(const QString& fileName);
+  // Reads text already in memory (a report as the viewer loaded it); name is
+  // what the error texts call it.
+  X12SegmentReader(const QString& name, const QByteArray& content);
 
   // Reads the next segment; false at the end of the file.
   bool next();
@@ -49,7 +53,7 @@ class X12SegmentReader {
   bool terminatorIsLineBreak() const { return terminator_.isNull(); }
   QString fileName() const { return fileName_; }
 
-  qint64 position() const { return file_.pos() - qint64(buffer_.size() - at_); }  // bytes consumed
+  qint64 position() const { return device_->pos() - qint64(buffer_.size() - at_); }  // bytes consumed
   qint64 size() const { return size_; }
 
  private:
@@ -59,6 +63,8 @@ class X12SegmentReader {
 
   QString fileName_;
   QFile file_;
+  QBuffer memory_;
+  QIODevice* device_ = &file_;
   qint64 size_ = 0;
   QByteArray buffer_;
   qsizetype at_ = 0;
