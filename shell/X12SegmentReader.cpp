@@ -17,13 +17,6 @@ X12SegmentReader::X12SegmentReader(const QString& fileName) : fileName_(fileName
   size_ = file_.size();
 }
 
-X12SegmentReader::X12SegmentReader(const QString& name, const QByteArray& content)
-    : fileName_(name), device_(&memory_) {
-  memory_.setData(content);
-  memory_.open(QIODevice::ReadOnly);
-  size_ = content.size();
-}
-
 QStringList X12SegmentReader::components(int n) const { return SplitOnChar(element(n), component_); }
 
 QString X12SegmentReader::where() const {
@@ -40,7 +33,7 @@ bool X12SegmentReader::readLine(QString* out) {
   while (true) {
     if (at_ >= buffer_.size()) {
       if (eof_) break;
-      buffer_ = device_->read(kChunk);
+      buffer_ = file_.read(kChunk);
       at_ = 0;
       if (buffer_.isEmpty()) {
         eof_ = true;

@@ -1,5 +1,4 @@
 #pragma once
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -26,9 +25,6 @@ class X12SegmentReader {
  public:
   // Opens the file; X12FileError when it cannot be read.
   explicit X12SegmentReader(const QString& fileName);
-  // Reads text already in memory (a report as the viewer loaded it); name is
-  // what the error texts call it.
-  X12SegmentReader(const QString& name, const QByteArray& content);
 
   // Reads the next segment; false at the end of the file.
   bool next();
@@ -53,7 +49,7 @@ class X12SegmentReader {
   bool terminatorIsLineBreak() const { return terminator_.isNull(); }
   QString fileName() const { return fileName_; }
 
-  qint64 position() const { return device_->pos() - qint64(buffer_.size() - at_); }  // bytes consumed
+  qint64 position() const { return file_.pos() - qint64(buffer_.size() - at_); }  // bytes consumed
   qint64 size() const { return size_; }
 
  private:
@@ -63,8 +59,6 @@ class X12SegmentReader {
 
   QString fileName_;
   QFile file_;
-  QBuffer memory_;
-  QIODevice* device_ = &file_;
   qint64 size_ = 0;
   QByteArray buffer_;
   qsizetype at_ = 0;
