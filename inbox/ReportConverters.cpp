@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "inbox/AcknowledgementReport.h"
 #include "inbox/converters/ClearinghouseReports.h"
 
 namespace ReportConverters {
@@ -45,8 +46,8 @@ QList<ConverterSlot>& slotTable() {
       {"ConvertDPR", dpr, ConvertDPR},
       {"Convert277CA", claimStatus, Convert277CA},
       {"Convert27S", tmhpStatus, Convert27S},
-      {"Convert997", ack997, ShowAsLoaded},
-      {"Convert999", ack999, ShowAsLoaded},
+      {"Convert997", ack997, Convert997},
+      {"Convert999", ack999, Convert999},
       {"ConvertRSPpi", practiceInsight, ConvertRSPpi},
       {"ConvertCAREVUCSV", careVuCsv, ConvertCAREVUCSV},
   };

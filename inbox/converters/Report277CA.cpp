@@ -186,7 +186,7 @@ ConvertedReport build(const QStringList& lines, const ReportSource& source, Code
   ReportWriter out(source);
   ClaimAcknowledgement report(out, source, codes);
   out.add(QString());
-  X12SegmentReader reader(source.path, lines.join(u'\n').toLatin1());
+  X12SegmentReader reader(lines.join(u'\n').toLatin1(), source.path);
   while (reader.next()) {
     for (const auto& segment : kSegments)
       if (reader.id() == QLatin1String(segment.id)) (report.*segment.handle)(reader);

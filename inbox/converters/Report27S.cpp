@@ -187,7 +187,7 @@ ConvertedReport Convert27S(const QStringList& lines, const ReportSource& source)
   ClaimResponse report(out, source);
   out.add(QString());
   try {
-    X12SegmentReader reader(source.path, lines.join(u'\n').toLatin1());
+    X12SegmentReader reader(lines.join(u'\n').toLatin1(), source.path);
     while (reader.next()) {
       out.at(reader.where());
       for (const auto& segment : kSegments)
