@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 
 #include "shell/TfrmProgress.h"
 #include "tests/inbox/WriteBackSupport.h"
@@ -110,6 +111,7 @@ TEST(ReportProcessing, AllUnprocessedReportsRunInFileNameOrderWithAPauseBeforeEa
   EXPECT_FALSE(win().frmProgress->isVisible());
   // The run ends in the response reports, at the last row, with the commands back.
   EXPECT_TRUE(p.inbox().View1->menuAction()->isEnabled());
+  EXPECT_TRUE(p.inbox().ToolBar1->isEnabled());
   EXPECT_EQ(p.inbox().FocusedRow()->FileName, p.inbox().DisplayedRow(p.inbox().DisplayedRowCount() - 1).FileName);
 
   // The 999 is processed one at a time.
@@ -251,4 +253,15 @@ TEST(ReportProcessing, ClearinghouseReportsGoToTheirWorkersByPartner) {
     EXPECT_TRUE(p.processed("B1.IBR"));
     EXPECT_TRUE(p.processed("B2.IBR"));
   }
+}
+
+TEST(ReportProcessing, AnAcknowledgementShortOfAnElementShowsItsReportAsFarAsWritten) {
+  Processing p;
+  fileAck("SHORT.997", {"AK1*HC*612345678~", "AK2*837*0001~", "AK3*NM1*12*2010BA~", "AK5*R~"});
+  p.indexed("SHORT.997", "997");
+  p.open();  // the last row is shown
+  ASSERT_EQ(p.inbox().FocusedRow()->FileName, "SHORT.997");
+  EXPECT_EQ(logged(), QStringList({ok("An Error Occured in viewing the file " + reports() + "SHORT.997")}));
+  EXPECT_TRUE(p.viewer().endsWith("\n\nBatch: 0001")) << p.viewer().toStdString();
+  EXPECT_TRUE(p.viewer().contains("997 Functional Acknowledgment"));
 }
