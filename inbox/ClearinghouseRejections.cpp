@@ -214,8 +214,10 @@ QList<GatheredClaim> careVuClaims(const QString& path) {
       if (line.contains(QLatin1String("REPRICED :"))) {
         // the repricer's line is no message
       } else if (containsAny(line, kMessageLines)) {
-        if (continuing && !pending.isEmpty()) messages << pending;
-        pending.clear();
+        if (continuing) {
+          messages << pending;
+          pending.clear();
+        }
         messages << line.trimmed();
       } else if (continuing) {
         qsizetype from = 0;
