@@ -7,8 +7,6 @@
 // TRN that follows it (2200A..2200D) and reset by every HL and SE. The block
 // read so far is written when the next HL, SE or patient NM1 comes: after a
 // provider loop its header, after a patient loop its claim.
-#include <QFileInfo>
-#include <optional>
 
 #include "inbox/converters/ClearinghouseReports.h"
 #include "inbox/converters/ReportWriter.h"
@@ -16,7 +14,6 @@
 #include "remittance/Tfrm835View.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/WindowRegistry.h"
-#include "shell/X12FileHelpers.h"
 #include "shell/X12SegmentReader.h"
 
 namespace ReportConverters {

@@ -1,7 +1,6 @@
 // CAREVU's comma-separated claim responses, shown as a submission summary:
 // the number of claims per payer.
 #include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
