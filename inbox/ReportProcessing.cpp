@@ -83,7 +83,8 @@ class ToolBarOff {
 
 RejectionWriteBack& TfrmPostTransmit::writeBack() {
   if (!writeBack_) {
-    if (!win().frmPracticeManagement) throw DbError(QStringLiteral("The practice database is not open."));
+    if (!win().frmPracticeManagement)
+      throw WriteBackError(QStringLiteral("The practice database is not open, so no rejection can be written."), true);
     writeBack_ = std::make_unique<RejectionWriteBack>(*win().frmPracticeManagement);
   }
   return *writeBack_;
