@@ -30,18 +30,6 @@ QString errorText(const std::exception& e) { return QString::fromStdString(e.wha
 
 }  // namespace
 
-void TfrmPostTransmit::notAvailableYet(const QAction* command) const {
-  QString caption = command->text();
-  caption.remove(u'&');
-  Dialogs::showMessage(QStringLiteral("\"%1\" is not available yet.").arg(caption.trimmed()));
-}
-
-void TfrmPostTransmit::ToolButton1Click() { notAvailableYet(ToolButton1); }
-void TfrmPostTransmit::ToolButton2Click() { notAvailableYet(ToolButton2); }
-void TfrmPostTransmit::ProcessSelected9991Click() { notAvailableYet(ProcessSelected9991); }
-void TfrmPostTransmit::N9972Click() { notAvailableYet(N9972); }
-void TfrmPostTransmit::List837Claims1Click() { notAvailableYet(List837Claims1); }
-
 QString TfrmPostTransmit::FocusedPath() const {
   const std::optional<ReportRow> row = FocusedRow();
   if (!row) return QString();

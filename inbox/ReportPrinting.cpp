@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <optional>
 
+#include "inbox/RejectionWriteBack.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/FileFiling.h"
 #include "shell/ReceiverSettings.h"
@@ -168,6 +169,10 @@ void TfrmPostTransmit::PrintAllUnprinteda() {
         output.SetText(lines.join(u'\n'));
         if (output.PrintReport(row.FileName, false)) connPostTransmit.updtPrinted(true, row.FileName);
         if (!row.Processed && !partnerProcessesReports(partner)) connPostTransmit.updtProcessed(true, row.FileName);
+        if (cbAutoPrint->isChecked() && !row.Processed && row.EXT == QLatin1String("RSP")) {
+          if (ProcessRejects(row.FileName)) writeBack().CheckRejects();
+          connPostTransmit.updtProcessed(true, row.FileName);
+        }
         if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
         QCoreApplication::processEvents();
       }

@@ -13,7 +13,10 @@
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmSetup.h"
 #include "tests/inbox/InboxWindowSupport.h"
+#include "tests/inbox/WriteBackSupport.h"
 #include "tests/support/TestFiles.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace InboxWindowTest;
 using TestDialogs::script;
@@ -38,17 +41,24 @@ ConvertedReport broken(const QStringList&, const ReportSource&) {
   throw ReportConversionError("AK2 segment cut off", {"REPORT SO FAR"});
 }
 
-void addRow(Inbox& box, const char* name, const char* ext, int type, const QByteArray& text, bool processed = false) {
+void addRow(TfrmPostTransmit& inbox, const char* name, const char* ext, int type, const QByteArray& text) {
   ReportRow row;
   row.FileName = name;
   row.EXT = ext;
   row.Type = type;
   row.Date = "2024-03-01";
-  row.Processed = processed;
   row.Amount = "0";
-  box.index().qryAddFile(row);
+  inbox.connPostTransmit.setFolder(reports());
+  inbox.UpgradeIndex();
+  inbox.connPostTransmit.qryAddFile(row);
   writeFile(reports() + name, text);
 }
+
+void addRow(Inbox& box, const char* name, const char* ext, int type, const QByteArray& text) {
+  addRow(box.w(), name, ext, type, text);
+}
+
+QList<ReportRow> rowsOf(TfrmPostTransmit& inbox) { return inbox.connPostTransmit.qryReportsx(); }
 
 void setLinesPerPage(int lines, bool adjust, bool testMode) {
   win().frmSetup->seLinesPerPage->setValue(lines);
@@ -113,8 +123,9 @@ TEST(ReportPrinting, ACancelledPrintLeavesTheReportUnprintedAndProcessingAfterPr
   script({"Cancel"});
   box.w().tbPrintClick();
   EXPECT_TRUE(printedPdfs().isEmpty());
-  EXPECT_FALSE(findRow(box.rows(), "ACK0001.997")->Printed);
-  EXPECT_EQ(messages(), QStringList({ok("\"Process this report\" is not available yet.")}));
+  const ReportRow* row = findRow(box.rows(), "ACK0001.997");
+  EXPECT_FALSE(row->Printed);
+  EXPECT_TRUE(row->Processed);
 }
 
 TEST(ReportPrinting, AnXmlReportIsMarkedPrintedWithoutAPrintAndAMissingFileIsNeverPrinted) {
@@ -178,6 +189,7 @@ TEST(ReportPrinting, PrintAllWithNothingUnprintedSaysSoThenComplete) {
 
 TEST(ReportPrinting, PrintAllPrintsEachReportAsItsOwnJobAndOtherPartnersCountPrintingAsProcessing) {
   const ReportConverters::SlotOverride ack997("Convert997", readable);
+  const ReportConverters::SlotOverride ack999("Convert999", ReportConverters::ShowAsLoaded);
   const ReportConverters::SlotOverride claimStatus("Convert277CA", readable);
   Inbox box("NAVICURE");
   box.open();
@@ -200,19 +212,35 @@ TEST(ReportPrinting, PrintAllPrintsEachReportAsItsOwnJobAndOtherPartnersCountPri
   EXPECT_TRUE(TestDialogs::dialogLog().contains("PRINT Print All Unprinted Reports => OK copies 2"));
 }
 
-TEST(ReportPrinting, PrintAllForAvailityMarksPrintedOnlyAndConvertsItsClearinghouseReports) {
+TEST(ReportPrinting, PrintAllForAvailityMarksPrintedOnlyExceptAnRspProcessedAfterPrinting) {
   const ReportConverters::SlotOverride ibr("ConvertIBR", readable);
-  Inbox box("AVAILITY", false);
-  addRow(box, "BATCH01.IBR", "IBR", 10, "IBR HEADER|AVAIL01\n");
-  addRow(box, "RESP01.RSP", "RSP", 10, "CLAIM RESPONSE\n");
-  box.open();
+  WriteBackTest::Practice p("AVAILITY");  // processing writes onto its claims
+  TfrmPostTransmit& inbox = p.inbox();
+  addRow(inbox, "BATCH01.IBR", "IBR", 10, "IBR HEADER|AVAIL01\n");
+  addRow(inbox, "RESP01.RSP", "RSP", 10, "CLAIM RESPONSE\n");
+  ASSERT_TRUE(inbox.OpenReports(reports(), QString()));
   script({"OK"});
-  box.w().tbPrintallClick();
+  inbox.tbPrintallClick();
   EXPECT_EQ(printed("BATCH01.IBR-1.pdf"), QStringList({"File: BATCH01.IBR", "READABLE IBR REPORT", "1 lines read"}));
-  for (const ReportRow& r : box.rows()) {
+  for (const ReportRow& r : rowsOf(inbox)) {
     EXPECT_TRUE(r.Printed) << r.FileName.toStdString();
     EXPECT_FALSE(r.Processed) << r.FileName.toStdString();
   }
+
+  // With "Process Report after Printing" an RSP is processed once printed,
+  // also one that is no CareVu report.
+  addRow(inbox, "RESP02.RSP", "RSP", 10, "CLAIM RESPONSE\n");
+  addRow(inbox, "BATCH02.IBR", "IBR", 10, "IBR HEADER|AVAIL02\n");
+  inbox.cbAutoPrint->setChecked(true);
+  script({"OK"});
+  inbox.tbPrintallClick();
+  EXPECT_EQ(printedPdfs(),
+            QStringList({"BATCH01.IBR-1.pdf", "BATCH02.IBR-1.pdf", "RESP01.RSP-1.pdf", "RESP02.RSP-1.pdf"}));
+  const QList<ReportRow> rows = rowsOf(inbox);
+  EXPECT_TRUE(findRow(rows, "RESP02.RSP")->Processed);
+  EXPECT_FALSE(findRow(rows, "BATCH02.IBR")->Processed);
+  EXPECT_FALSE(findRow(rows, "RESP01.RSP")->Processed);
+  EXPECT_EQ(messages(), QStringList({ok("Complete."), ok("Complete.")}));
 }
 
 TEST(ReportPrinting, PrintAllStopsAtAReportItCannotPrintAndKeepsTheMarksOfThoseBefore) {
@@ -238,4 +266,39 @@ TEST(ReportPrinting, PrintAllStopsAtAReportItCannotPrintAndKeepsTheMarksOfThoseB
   EXPECT_EQ(messages().mid(2), QStringList({ok("AK2 segment cut off"), ok("Complete.")}));
   EXPECT_TRUE(findRow(box.rows(), "BATCH01.DPR")->Printed);
   EXPECT_FALSE(findRow(box.rows(), "ACK0001.997")->Printed);
+}
+
+TEST(ReportPrinting, ACareVuResponsePrintedWithProcessingAfterPrintingWritesItsRejections) {
+  WriteBackTest::Practice p("CAREVU");
+  p.claim("SMITHJO0", 42);
+  p.claim("JONESMA0", 43);
+  WriteBackTest::writeLines(reports() + "RESP1.RSP",
+                            {"CareVu Claim Response Report", "RESPONSE DATE: 20240115", "-----------------------------",
+                             "  Patient: Doe, John          PCN: DOE00001       Rejected",
+                             "  Other: 42             Repriced Claim:",
+                             "  First DOS: 01/10/2024   MedRecNo: MR1001         Charges: 100.00",
+                             "  R MSG: Subscriber ID is invalid",
+                             "  Patient: Roe, Jane          PCN: ROE00002       Accepted",
+                             "  Other: 43             Repriced Claim:", "  I MSG: Claim forwarded to the payer",
+                             "END OF REPORT"});
+  ReportRow row;
+  row.FileName = "RESP1.RSP";
+  row.EXT = "RSP";
+  row.Type = 10;
+  row.Date = "2024-01-15";
+  row.Amount = "0";
+  TfrmPostTransmit& inbox = p.inbox();
+  inbox.connPostTransmit.setFolder(reports());
+  inbox.UpgradeIndex();
+  inbox.connPostTransmit.qryAddFile(row);
+  ASSERT_TRUE(inbox.OpenReports(reports(), QString()));
+  inbox.cbAutoPrint->setChecked(true);
+  script({"OK"});
+  inbox.tbPrintallClick();
+  EXPECT_EQ(printedPdfs(), QStringList({"RESP1.RSP-1.pdf"}));
+  EXPECT_EQ(p.statuses(), (QMap<qint64, QString>{{42, "3"}, {43, "2"}}));
+  const ReportRow printedRow = inbox.connPostTransmit.qrySingleReport("RESP1.RSP").first();
+  EXPECT_TRUE(printedRow.Printed);
+  EXPECT_TRUE(printedRow.Processed);
+  EXPECT_EQ(messages(), QStringList({ok("Complete.")}));
 }
