@@ -376,3 +376,34 @@ TEST(OtherPayer, CrossoverClaimNamesTheSecondPayer) {
     EXPECT_EQ(db->scalar(R"(SELECT "CrossOver" FROM "Claims" WHERE "ClaimNumber" = :c)", {{"c", plain}}).toInt(), 0);
   }
 }
+
+// The structural check these tests lean on finds each fault of the other
+// payer's loops that a validator would reject.
+TEST(OtherPayer, TheStructuralCheckFindsFaultsOfTheOtherPayerLoops) {
+  SecondaryClaim p;
+  p.run();
+  ASSERT_NE(p.file, "") << p.builder.ErrorText.toStdString();
+  ASSERT_EQ(X12Structure::Check837(p.text, "005010X222A1"), QStringList());
+  const struct {
+    const char* from;
+    const char* to;
+    const char* fault;
+  } cases[] = {
+      {"SVD*12345*", "SVD*99999*", "SVD names payer 99999 of no 2330B"},
+      {"~DTP*573*D8*20250120", "", "2430 with 0 DTP*573"},
+      {"CAS*CO*45*20", "CAS*CO*45*25", "LX*1 does not balance: charge 100, paid 80, adjusted 25"},
+      {"CAS*CO*45*20", "CAS*ZZ*45*20", "LX*1 CAS*ZZ*45*20"},
+      {"AMT*D*80", "AMT*D*81", "AMT*D 81 of payer 12345, its lines paid 80"},
+      {"~OI***Y***Y", "", "2320 with 0 OI"},
+      {"SBR*P*18*GRP1", "SBR*S*18*GRP1", "2320 SBR01 S repeats a payer's sequence"},
+      {"NM1*PR*2*MCR INSURANCE*****PI*12345", "NM1*PR*2*MCR INSURANCE", "2330B NM1*PR*2*MCR INSURANCE"},
+      {"~SVD*12345*80*HC:99213**1", "~SVD*12345*80*HC:99213*0450*1", "SVD04 \"0450\""},
+  };
+  for (const auto& c : cases) {
+    QString broken = p.text;
+    ASSERT_TRUE(broken.contains(c.from)) << c.from;
+    broken.replace(c.from, c.to);
+    const QString faults = X12Structure::Check837(broken, "005010X222A1").join('\n');
+    EXPECT_TRUE(faults.contains(c.fault)) << c.fault << " in:\n" << faults.toStdString();
+  }
+}
