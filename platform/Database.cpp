@@ -361,3 +361,54 @@ QString Database::quoted(const QString& name) {
   if (name.contains('"')) throw DbError(QStringLiteral("Invalid table or column name: %1").arg(name));
   return QLatin1Char('"') + name + QLatin1Char('"');
 }
+
+namespace {
+sqlite3* nativeHandle(QSqlDatabase& conn) {
+  const QVariant handle = conn.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.data());
+}
+
+[[noreturn]] void throwNative(sqlite3* db, int rc, const QString& table) {
+  const int primary = rc & 0xff;
+  if (primary == kSqliteBusy || primary == kSqliteLocked)
+    throw DbError(QStringLiteral("The table %1 is locked by another user.").arg(table), kLockErrorCode, table);
+  throw DbError(QStringLiteral("Table %1: %2").arg(table, QString::fromUtf8(sqlite3_errmsg(db))), primary, table);
+}
+}  // namespace
+
+BulkInsert::BulkInsert(Database& db, const QString& sql, const QString& table) : db_(db), table_(table) {
+  sqlite3* raw = nativeHandle(db.connection());
+  if (!raw) throw DbError(QStringLiteral("Table %1: the database gives no native connection.").arg(table), 0, table);
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) throwNative(raw, rc, table);
+  stmt_ = stmt;
+}
+
+BulkInsert::~BulkInsert() {
+  if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+void BulkInsert::bindNull(int position) { sqlite3_bind_null(static_cast<sqlite3_stmt*>(stmt_), position + 1); }
+
+void BulkInsert::bindInt(int position, qint64 value) {
+  sqlite3_bind_int64(static_cast<sqlite3_stmt*>(stmt_), position + 1, value);
+}
+
+void BulkInsert::bindText(int position, const QString& text, int maxChars) {
+  const qsizetype n = maxChars > 0 && text.size() > maxChars ? maxChars : text.size();
+  if (n == 0) {
+    sqlite3_bind_text(static_cast<sqlite3_stmt*>(stmt_), position + 1, "", 0, SQLITE_STATIC);  // '' and never NULL
+    return;
+  }
+  sqlite3_bind_text16(static_cast<sqlite3_stmt*>(stmt_), position + 1, text.utf16(), int(n * 2), SQLITE_TRANSIENT);
+}
+
+void BulkInsert::step() {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) throwNative(sqlite3_db_handle(stmt), rc, table_);
+}

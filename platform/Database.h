@@ -94,6 +94,32 @@ class Database {
   std::unique_ptr<Impl> d;
 };
 
+// One INSERT run for many rows, bound by position straight to the database
+// engine: for readers that write tens of thousands of rows in one
+// transaction. Values are NULL, a whole number or text; text is bound with
+// at most maxChars characters (0: whole). Failures throw DbError (the lock
+// error when the database is busy), naming the table.
+class BulkInsert {
+ public:
+  BulkInsert(Database& db, const QString& sql, const QString& table);
+  ~BulkInsert();
+  BulkInsert(const BulkInsert&) = delete;
+  BulkInsert& operator=(const BulkInsert&) = delete;
+
+  // Positions count from 0.
+  void bindNull(int position);
+  void bindInt(int position, qint64 value);
+  void bindText(int position, const QString& text, int maxChars = 0);
+  // Runs the statement with the values bound; the next row binds every
+  // position again.
+  void step();
+
+ private:
+  Database& db_;
+  QString table_;
+  void* stmt_ = nullptr;  // sqlite3_stmt*
+};
+
 // Rolls back unless committed: work that must not half-happen.
 class Transaction {
  public:

@@ -77,6 +77,28 @@ class Tfrm835View : public QDialog {
   void DisableButts();
   void EnableButts();
 
+  // The check's working folder (see WorkingTables::EOBWorkingFolder): the
+  // index folder + the EOBS ID, + "-" + the ERA setup's chart prefix when
+  // "Use Chart Prefix" is on. Every command that works on a check uses it.
+  // A prefix unfit for a folder name raises WorkingFolderError naming it.
+  QString EOBWorkingFolder(qint64 CheckID) const;
+  // The index folder (EDIReportsDirectory + "835/"), as configured.
+  QString IndexFolder() const;
+
+  // Reads one check (the 835 transaction set FileName / InterchangeControl /
+  // GroupControl / TransactionSetControl of EOBS row CheckID) into a new
+  // working folder. The tables are built in a hidden folder beside it and
+  // renamed to EOBWorkingFolder only once they are committed, with the new
+  // mapping rows in the same transaction; a failed read leaves no working
+  // folder and no new mapping row, so the next Apply reads the check again.
+  // The progress window shows "Reading 835 File." meanwhile. True when read;
+  // a failure raises Era835ReadError (the file, the segment and the fault),
+  // WorkingFolderError or DbError. A working folder that exists already is
+  // an Era835ReadError: a check is read once. GroupControl empty: the set of
+  // any group (rows indexed before groups counted).
+  bool ReadIn835(const QString& FileName, const QString& TransactionSetControl, const QString& InterchangeControl,
+                 const QString& InsuranceCode, qint64 CheckID, const QString& GroupControl = QString());
+
   // The program's folder (with '/'), where PayCrossRef.exe is placed and
   // below which "temp/" receives downloads; tests point it elsewhere.
   QString ProgramFolder() const;

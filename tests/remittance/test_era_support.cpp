@@ -216,7 +216,9 @@ TEST(EraSupport, ADownloadWithoutAGoodSignatureIsDeletedAndNeverPlaced) {
   for (const char* fault : {"missing", "changed after signing", "other key"}) {
     SCOPED_TRACE(fault);
     PaxFix env;
-    if (QString(fault) != "missing") ASSERT_TRUE(env.publisher.sign(env.programFile));
+    if (QString(fault) != "missing") {
+      ASSERT_TRUE(env.publisher.sign(env.programFile));
+    }
     if (QString(fault) == "changed after signing") env.publish("#!/bin/sh\nrm -rf ~\n");
     if (QString(fault) == "other key") {
       EraTestSupport::Publisher other("gpg-other");
