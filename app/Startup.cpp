@@ -64,6 +64,7 @@ void connectWindows() {
     return options && options->cbInclude4010Claims->isChecked();
   };
   QObject::connect(r.frmSetup, &TfrmSetup::updateERASupportRequested, r.frm835View, &Tfrm835View::UpdateERASupport);
+  r.frm835View->autopost = r.frm835Autopost;
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {
