@@ -77,6 +77,7 @@ void connectWindows() {
   QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesReopenRequested, r.frmBackupRestore, [] {
     if (!receiverSettings().PartnerMissing) win().frmPostTransmit->PrepareAfterSettings();
   });
+  r.frm835View->autopost = r.frm835Autopost;
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class AutopostWindow;
 class Database;
 
 // "835 Viewer": the list of received checks. This part holds the 835 index
@@ -13,6 +14,9 @@ class Tfrm835View : public QDialog {
  public:
   explicit Tfrm835View(QWidget* parent = nullptr);
   ~Tfrm835View() override;
+
+  // The auto-post window, which app/ hands over once every window exists.
+  AutopostWindow* autopost = nullptr;
 
   // The index folder's database while AddFile works on it; closed between calls.
   std::unique_ptr<Database> conn835;
