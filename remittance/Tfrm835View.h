@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/Dialogs.h"
+#include "remittance/AutopostCheck.h"
 
 class AutopostWindow;
 class CarrierLookupDelegate;
@@ -48,8 +49,8 @@ class QToolBar;
 // The posting date is the check's PaymentDate when the ERA option
 // "Use Adjudication date as the default date." is on, else today. Failures
 // come back as exceptions (DbError) and are shown here. Without an auto-post
-// window (none handed over) Apply, Record and the prints say so and change
-// nothing.
+// window (none handed over) Apply says so after preparing the check, and the
+// prints open the check's components themselves.
 class Tfrm835View : public QDialog {
   Q_OBJECT
  public:
@@ -259,6 +260,13 @@ class Tfrm835View : public QDialog {
   // The posting date the auto-post window starts with.
   QDate PostingDate(const QVariantMap& check) const;
 
+  // The EOB of the focused check (Tfrm835Rpt::Show835), limited to the
+  // claims of the filter: the carrier resolved first ("Select a Medisoft
+  // Insurance Code before proceeding." without one), the working folder
+  // prepared, and "There are no claims of this type to be printed." when a
+  // filter matches none. Printed is set only when the user printed it.
+  void Print835(const ClaimFilter& filter = {});
+
   // Commands of the tool bar.
   void tbApplyClick();
   void tbRecordClick();
@@ -319,6 +327,10 @@ class Tfrm835View : public QDialog {
   // The copy of "Copy File to..." and "Copy File and Delete Associated
   // Checks": the chosen target, empty when cancelled or failed.
   QString copyCheckFileTo(const QVariantMap& check);
+  // The print commands' shared steps: the focused check's carrier and
+  // working folder, the check opened, work done on it, the check closed.
+  // False when the check had no carrier or a step failed (shown).
+  bool withPrintedCheck(const std::function<void(AutopostCheck& check, qint64 checkID)>& work);
   void setFilter(int column, const QVariant& value, const QString& caption);
   void carrierEdited(int row, const QString& code);
   void loadCarriers();
