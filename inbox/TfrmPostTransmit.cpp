@@ -43,6 +43,18 @@ bool sameFolder(const QString& a, const QString& b) {
   return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
+// Kinds that a received file's name can promise and that only an interchange
+// can be: such a file that is no readable interchange never reached its reader.
+bool x12KindByName(const QString& ext) {
+  static const QStringList kinds = {"835", "997", "999", "TA1", "277"};
+  return kinds.contains(ext);
+}
+
+// "The 999 file ACK.999" or, for a name that promises no kind, "The file X".
+QString fileCalled(const QString& ext, const QString& name) {
+  return x12KindByName(ext) ? QStringLiteral("The %1 file %2").arg(ext, name) : QStringLiteral("The file %1").arg(name);
+}
+
 QString archiveFolder() { return Folders::withSlash(receiverSettings().EDIReportsDirectory) + QStringLiteral("Archive/"); }
 
 void fault(TfrmPostTransmit::IntakeStep step, const QString& name) {
@@ -209,6 +221,12 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
     in.close();
     if (head.isEmpty())
       throw IntakeError(QStringLiteral("The file %1 is empty; there is no first line to read.").arg(QDir::toNativeSeparators(source)));
+    // A clearinghouse's "ERROR." reports are filed as such whatever they hold.
+    const bool errorName = name.startsWith(QLatin1String("ERROR."));
+    if (head != "ISA" && x12KindByName(ext) && !errorName)
+      fileUnreadable(source, name, printed,
+                     fileCalled(ext, info.fileName()) + QStringLiteral(" is not an X12 file: it does not begin with an ISA segment."),
+                     nullptr);
     if (head == "ISA") {
       interchange = true;
       remembered = FileFiling::FileModified(source);
@@ -220,8 +238,28 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
         throw IntakeError(QString::fromStdString(error.what()));
       }
       lines = FileFiling::SplitLines(QString::fromLatin1(normalised));
+      if (!errorName) {
+        // Separators read from a broken ISA split nothing right, and a segment
+        // past the cap is a file whose terminator never comes.
+        if (const QString problem = IsaProblem(lines.value(0)); !problem.isEmpty())
+          fileUnreadable(source, name, printed,
+                         fileCalled(ext, info.fileName()) + QStringLiteral(" is not a readable X12 file: %1.").arg(problem),
+                         nullptr);
+        if (const qsizetype at = FirstOverlongSegment(lines); at >= 0)
+          fileUnreadable(source, name, printed,
+                         fileCalled(ext, info.fileName()) +
+                             QStringLiteral(" cannot be read: segment %1 is longer than %2 characters.")
+                                 .arg(at + 1)
+                                 .arg(kMaxX12SegmentLength),
+                         nullptr);
+      }
 
       const X12Kind kind = ClassifyInterchange(lines);
+      if (ext == QLatin1String("835") && kind.ext.isEmpty() && !errorName)
+        fileUnreadable(source, name, printed,
+                       fileCalled(ext, info.fileName()) +
+                           QStringLiteral(" holds no 835 transaction set: its third line is no ST*835 segment."),
+                       &normalised);
       if (!kind.ext.isEmpty()) ext = kind.ext;
       // A report that is filed gets its normalised bytes in the staged copy
       // itself: the source stays as it came until the row and the copy are
@@ -239,8 +277,13 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
         }
         FileFiling::SetFileModified(source, remembered);
       }
-      if (kind.is835)
-        hand835ToIndex(source, name, kind.element, kind.component, kind.terminator, deferred ? &normalised : nullptr);
+      if (kind.is835) {
+        try {
+          hand835ToIndex(source, name, kind.element, kind.component, kind.terminator, deferred ? &normalised : nullptr);
+        } catch (const EobFileError& e) {
+          fileUnreadable(source, name, printed, e.message(), deferred ? &normalised : nullptr);
+        }
+      }
       if (kind.is270) setAsideEligibility(source, name, false);
       if (kind.is271) setAsideEligibility(source, name, true);
     }
@@ -271,6 +314,27 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   row.Applied = false;
   row.Amount = QStringLiteral("0");
   fileReport(source, row, deferred ? &normalised : nullptr);
+}
+
+void TfrmPostTransmit::fileUnreadable(const QString& source, const QString& name, bool printed, const QString& fault,
+                                      const QByteArray* normalised) {
+  // Filed as the inbox files a clearinghouse's error report, so the user finds
+  // it in the inbox and it is not offered again at every import.
+  const QString kept = name.endsWith(QLatin1String(".ERR")) ? name : name + QStringLiteral(".ERR");
+  if (FileNameProblem(kept).isEmpty()) {
+    ReportRow row;
+    row.FileName = kept;
+    row.EXT = QStringLiteral("ERR");
+    row.Type = TypeForExt(row.EXT);
+    row.Printed = printed;
+    row.Processed = ProcessedForPartner(receiverSettings().PartnerCode, row.Type);
+    row.Applied = false;
+    row.Amount = QStringLiteral("0");
+    fileReport(source, row, normalised);
+  }
+  if (QFileInfo::exists(source))
+    throw IntakeError(fault + QStringLiteral(" It stays in %1.").arg(QDir::toNativeSeparators(source)));
+  throw IntakeError(fault + QStringLiteral(" It is kept in the report inbox as %1.").arg(kept));
 }
 
 bool TfrmPostTransmit::canDefer835(const QString& source, const QString& name) const {

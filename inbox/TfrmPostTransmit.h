@@ -3,15 +3,19 @@
 #include <QFont>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "inbox/ReportConverters.h"
 #include "inbox/ReportIndex.h"
+#include "inbox/converters/CareVuResponseTable.h"
 #include "inbox/ReportsModel.h"
 #include "platform/Dialogs.h"
 
 class QAction;
 class QCheckBox;
+class QTimer;
+class RejectionWriteBack;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,7 +38,10 @@ class QToolBar;
 // under its upper-cased name. A missing path does nothing. Errors that the
 // user must see (an empty or unreadable file, a bad file name, an 835 the
 // index refused) are raised as exceptions derived from std::exception (their
-// what() is the message); the file then stays where it was.
+// what() is the message); the file then stays where it was. A file that is
+// not what its kind says (an 835 cut off or without BPR/TRN, a ".999" of
+// random bytes, an ISA that cannot be read) is instead filed in the inbox as
+// "<name>.ERR" with no row of its kind, and the message says so.
 //
 // The window: ViewReports opens it modally on one index. Each command is a
 // method that runs without the window being shown (every question through
@@ -153,6 +160,10 @@ class TfrmPostTransmit : public QDialog {
   // The font dialog's font (FontDialog1): the viewer's after creation and
   // after each choice.
   QFont FontDialog1;
+  // The pause before each report of "Process all unprocessed reports"
+  // (Clock::userWaitMs(10000)); stopped at rest and by its own tick.
+  QTimer* Timer1;
+  void Timer1Timer();
 
   // Creation, after the start-up wait for the receiver settings: points the
   // connections at their folders, creates missing index tables, loads the
@@ -250,6 +261,17 @@ class TfrmPostTransmit : public QDialog {
   // what it held (or the report as far as written). False on a failure, an
   // unknown slot or no row.
   bool RunConverter(const QString& slotName);
+  // The claim status and clearinghouse report converters on the viewer, as
+  // the display runs them; false on a failure (shown) or without a row.
+  bool ConvertEBR() { return RunConverter(QStringLiteral("ConvertEBR")); }
+  bool ConvertIBR() { return RunConverter(QStringLiteral("ConvertIBR")); }
+  bool ConvertDPR() { return RunConverter(QStringLiteral("ConvertDPR")); }
+  bool Convert277CA() { return RunConverter(QStringLiteral("Convert277CA")); }
+  bool Convert27S() { return RunConverter(QStringLiteral("Convert27S")); }
+  bool ConvertRSPpi() { return RunConverter(QStringLiteral("ConvertRSPpi")); }
+  bool ConvertCAREVUCSV() { return RunConverter(QStringLiteral("ConvertCAREVUCSV")); }
+  // The claim responses of the last CAREVU CSV report shown.
+  static CareVuResponseTable& dxMemData1() { return careVuResponses(); }
 
   // Views. Focus: Unchanged keeps the focused row (the last row when it is
   // filtered out); LastRow moves to the last row in the displayed order.
@@ -301,6 +323,21 @@ class TfrmPostTransmit : public QDialog {
   void N9972Click();
   void List837Claims1Click();
 
+  // Processing (inbox/ReportProcessing.cpp). A report's file is its FileName
+  // in the live reports folder. A report is marked processed once its
+  // rejections are written, also when its sent claim file was missing or the
+  // file itself is at fault; one whose rejections could not all be written
+  // (a claim another user holds, a database failure, a worker not built yet)
+  // stays unprocessed, so that it is offered again.
+  //
+  // The CareVu response report: loads it into the viewer and, when its first
+  // line names CareVu and its row is a report (Type 10) of EXT RSP, gathers
+  // its rejections into Rejectionstmp; then marks it processed. True when
+  // the table was filled, so that the caller goes on with CheckRejects.
+  bool ProcessRejects(const QString& fileName);
+  // The write-back over the practice database gateway, made on first use.
+  RejectionWriteBack& writeBack();
+
   // Where the filing of a report can be interrupted (tests).
   enum class IntakeStep { CopyStaged, RowReplaced };
   using IntakeFaultHook = void (*)(IntakeStep step, const QString& fileName);
@@ -316,6 +353,11 @@ class TfrmPostTransmit : public QDialog {
   ReportIndex& intakeIndex();
   // Whether an 835's normalised bytes can go straight into its copies.
   bool canDefer835(const QString& source, const QString& name) const;
+  // A received file that cannot be read as what it says it is: filed in the
+  // inbox as "<name>.ERR" (EXT "ERR"), never indexed as its kind; raises the
+  // fault with where the file is kept. Where filing fails it stays in place.
+  [[noreturn]] void fileUnreadable(const QString& source, const QString& name, bool printed, const QString& fault,
+                                   const QByteArray* normalised);
   // normalised: the 835's normalised bytes, filed in place of the source's
   // own; null when the source has been rewritten already.
   void hand835ToIndex(const QString& source, const QString& name, char e, char c, char t,
@@ -346,6 +388,17 @@ class TfrmPostTransmit : public QDialog {
   // Starts the text editor in temp/ below the working folder.
   void startTextEditor();
   void notAvailableYet(const QAction* command) const;
+  // Processing steps.
+  enum class AckKind { Ack997, Ack999 };
+  // "Process Selected 997/999" on a row; false when the report stays unprocessed.
+  bool processAcknowledgement(const ReportRow& row, AckKind kind);
+  // An IBR, EBR or DPR report through its worker; false when it stays unprocessed.
+  bool processClearinghouseReport(const ReportRow& row, void (RejectionWriteBack::*worker)(const QString&));
+  QString liveReportPath(const ReportRow& row) const;
+  void markProcessed(const QString& fileName);
+  void waitForTimer1();
+  void appendToViewer(const QStringList& lines);
+  std::unique_ptr<RejectionWriteBack> writeBack_;
 
   // The live index that intake records into while the archive is in view.
   ReportIndex liveIndex_;
