@@ -572,9 +572,13 @@ int Tfrm835Autopost::CurrentClaim() const {
   return i.isValid() ? i.row() : -1;
 }
 
-QVariantMap Tfrm835Autopost::CurrentClaimRow() const {
+QVariantMap Tfrm835Autopost::CurrentClaimRow() {
   const int row = CurrentClaim();
-  return row >= 0 && row < claimsModel->rowCount() ? claimsModel->rowAt(row) : QVariantMap();
+  if (row < 0 || row >= claimsModel->rowCount() || !check_.isOpen()) return {};
+  return check_.connAutopostDir()
+      .rows(QStringLiteral(R"(SELECT * FROM "ERA2100" WHERE "ID2100" = :id)"),
+            {{"id", claimsModel->rowAt(row).value(QStringLiteral("ID2100"))}})
+      .value(0);
 }
 
 void Tfrm835Autopost::ExpandClaim(int row) {

@@ -133,7 +133,7 @@ class Tfrm835Autopost : public QDialog, public AutopostWindow {
   void RefreshGrid();
   void SetCurrentClaim(int row);
   int CurrentClaim() const;  // row of the claims view, -1 when none
-  QVariantMap CurrentClaimRow() const;
+  QVariantMap CurrentClaimRow();  // the whole ERA2100 row
   void ExpandClaim(int row);
   int ExpandedClaim() const { return expandedClaim_; }
   void SetCurrentLine(int row);
