@@ -50,11 +50,6 @@ void TfrmPostTransmit::connectCommandsToCome() {
 
 void TfrmPostTransmit::tbPrintClick() { notAvailableYet(tbPrint); }
 void TfrmPostTransmit::tbPrintallClick() { notAvailableYet(tbPrintall); }
-void TfrmPostTransmit::ToolButton1Click() { notAvailableYet(ToolButton1); }
-void TfrmPostTransmit::ToolButton2Click() { notAvailableYet(ToolButton2); }
-void TfrmPostTransmit::ProcessSelected9991Click() { notAvailableYet(ProcessSelected9991); }
-void TfrmPostTransmit::N9972Click() { notAvailableYet(N9972); }
-void TfrmPostTransmit::List837Claims1Click() { notAvailableYet(List837Claims1); }
 
 QString TfrmPostTransmit::FocusedPath() const {
   const std::optional<ReportRow> row = FocusedRow();

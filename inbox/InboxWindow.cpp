@@ -18,9 +18,11 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "inbox/RejectionWriteBack.h"
 #include "inbox/ReportIntake.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/FileFiling.h"
@@ -127,6 +129,10 @@ TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   reFile->setContextMenuPolicy(Qt::CustomContextMenu);
   TagSettings::setTag(reFile, kSettingsGroup);
   FontDialog1 = reFile->font();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  connect(Timer1, &QTimer::timeout, this, &TfrmPostTransmit::Timer1Timer);
 
   auto* gridArea = new QWidget(this);
   auto* gridLayout = new QVBoxLayout(gridArea);

@@ -1,5 +1,7 @@
 #include "inbox/ReportConverters.h"
 
+#include "inbox/AcknowledgementReport.h"
+
 #include <stdexcept>
 
 namespace ReportConverters {
@@ -43,8 +45,8 @@ QList<ConverterSlot>& slotTable() {
       {"ConvertDPR", dpr, ShowAsLoaded},
       {"Convert277CA", claimStatus, ShowAsLoaded},
       {"Convert27S", tmhpStatus, ShowAsLoaded},
-      {"Convert997", ack997, ShowAsLoaded},
-      {"Convert999", ack999, ShowAsLoaded},
+      {"Convert997", ack997, Convert997},
+      {"Convert999", ack999, Convert999},
       {"ConvertRSPpi", practiceInsight, ShowAsLoaded},
       {"ConvertCAREVUCSV", careVuCsv, ShowAsLoaded},
   };

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "inbox/ReportConverters.h"
@@ -12,6 +13,8 @@
 
 class QAction;
 class QCheckBox;
+class QTimer;
+class RejectionWriteBack;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -153,6 +156,10 @@ class TfrmPostTransmit : public QDialog {
   // The font dialog's font (FontDialog1): the viewer's after creation and
   // after each choice.
   QFont FontDialog1;
+  // The pause before each report of "Process all unprocessed reports"
+  // (Clock::userWaitMs(10000)); stopped at rest and by its own tick.
+  QTimer* Timer1;
+  void Timer1Timer();
 
   // Creation, after the start-up wait for the receiver settings: points the
   // connections at their folders, creates missing index tables, loads the
@@ -294,6 +301,21 @@ class TfrmPostTransmit : public QDialog {
   void N9972Click();
   void List837Claims1Click();
 
+  // Processing (inbox/ReportProcessing.cpp). A report's file is its FileName
+  // in the live reports folder. A report is marked processed once its
+  // rejections are written, also when its sent claim file was missing or the
+  // file itself is at fault; one whose rejections could not all be written
+  // (a claim another user holds, a database failure, a worker not built yet)
+  // stays unprocessed, so that it is offered again.
+  //
+  // The CareVu response report: loads it into the viewer and, when its first
+  // line names CareVu and its row is a report (Type 10) of EXT RSP, gathers
+  // its rejections into Rejectionstmp; then marks it processed. True when
+  // the table was filled, so that the caller goes on with CheckRejects.
+  bool ProcessRejects(const QString& fileName);
+  // The write-back over the practice database gateway, made on first use.
+  RejectionWriteBack& writeBack();
+
   // Where the filing of a report can be interrupted (tests).
   enum class IntakeStep { CopyStaged, RowReplaced };
   using IntakeFaultHook = void (*)(IntakeStep step, const QString& fileName);
@@ -339,6 +361,17 @@ class TfrmPostTransmit : public QDialog {
   // Starts the text editor in temp/ below the working folder.
   void startTextEditor();
   void notAvailableYet(const QAction* command) const;
+  // Processing steps.
+  enum class AckKind { Ack997, Ack999 };
+  // "Process Selected 997/999" on a row; false when the report stays unprocessed.
+  bool processAcknowledgement(const ReportRow& row, AckKind kind);
+  // An IBR, EBR or DPR report through its worker; false when it stays unprocessed.
+  bool processClearinghouseReport(const ReportRow& row, void (RejectionWriteBack::*worker)(const QString&));
+  QString liveReportPath(const ReportRow& row) const;
+  void markProcessed(const QString& fileName);
+  void waitForTimer1();
+  void appendToViewer(const QStringList& lines);
+  std::unique_ptr<RejectionWriteBack> writeBack_;
 
   // The live index that intake records into while the archive is in view.
   ReportIndex liveIndex_;

@@ -35,6 +35,14 @@ inline const Indexed kFixtureIndex[] = {
     {"OLDACK.ACK", "ACK", 8, "2024-01-19", "OLD ACKNOWLEDGEMENT\n"},
 };
 
+// The fixture's acknowledgements are stand-ins rather than real ones: tests of
+// the window that read their text hold this to see them as loaded (the
+// converters have tests of their own).
+struct RawAcknowledgements {
+  ReportConverters::SlotOverride raw997{"Convert997", ReportConverters::ShowAsLoaded};
+  ReportConverters::SlotOverride raw999{"Convert999", ReportConverters::ShowAsLoaded};
+};
+
 inline ReportRow rowOf(const Indexed& f) {
   ReportRow r;
   r.FileName = f.name;

@@ -54,6 +54,7 @@ TEST(InboxDelete, TheAnswersDecideWhatGoesAndTheFocusTakesTheNeighbourByFileName
 }
 
 TEST(InboxFind, FilesAreExaminedRowByRowUpToTheEndOfTheList) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();
@@ -119,6 +120,7 @@ TEST(InboxFind, TheDialogRunsEachRequestAndALongSearchAsksEvery200Files) {
 }
 
 TEST(InboxFind, TheViewerSearchGoesDownFromTheSelection) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();
@@ -164,6 +166,7 @@ TEST(InboxAdd, ChosenFilesAreTakenInAndMarkedAsAnswered) {
 }
 
 TEST(InboxOpen, OpenWithIsForPdfsAndTheFirstTenUnprintedPdfsAreMarkedWhenOpened) {
+  const RawAcknowledgements raw;
   Inbox box;
   // Twelve unprinted PDFs: the fixture's and eleven more.
   for (int i = 1; i <= 11; ++i) {
@@ -315,6 +318,7 @@ TEST(InboxMarks, PrintedTickAndProcessedStatusChangeTheRow) {
 }
 
 TEST(InboxOutput, OpenInSeparateWindowShowsTheViewerTextInTheFontDialogsFont) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();

@@ -121,6 +121,7 @@ TEST(InboxViews, FilterBoxFollowsShowFilteringAndTheUsersTextMovesToTheLastFileN
 }
 
 TEST(InboxDisplay, MissingPdfAndArchivedFilesShowWhatTheyShould) {
+  const RawAcknowledgements raw;
   Inbox box;
   QFile::remove(reports() + "BATCH01.EBR");
   // A row stored in another letter case than its file still finds it.
@@ -271,7 +272,7 @@ TEST(InboxOpening, TheArchiveViewTakesNewFilesIntoTheLiveIndexOnly) {
   box.w().ViewReports(reports(), QString());
   EXPECT_EQ(box.displayed().last(), "NEW0001.997");
   EXPECT_EQ(box.focused(), "NEW0001.997");
-  EXPECT_TRUE(box.viewer().startsWith("ISA*00*")) << box.viewer().toStdString();
+  EXPECT_TRUE(box.viewer().startsWith("\n\t\t\t997 Functional Acknowledgment\n")) << box.viewer().toStdString();
   EXPECT_EQ(box.w().windowTitle(), "Post Transmit... NEW0001.997");
 }
 
