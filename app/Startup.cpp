@@ -34,6 +34,7 @@
 #include "autopost/Tfrm835Adjs.h"
 #include "remittance/TfrmRemitInfo.h"
 #include "claims/TfrmICDVerChoice.h"
+#include "shell/TfrmBackupRestore.h"
 
 namespace {
 
@@ -65,6 +66,18 @@ void connectWindows() {
   };
   QObject::connect(r.frmSetup, &TfrmSetup::updateERASupportRequested, r.frm835View, &Tfrm835View::UpdateERASupport);
   r.frm835View->autopost = r.frm835Autopost;
+  // A restore replaces the index databases in the reports folder: nothing may
+  // hold one open meanwhile, or it would go on writing into the replaced file.
+  QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesCloseRequested, r.frmBackupRestore, [] {
+    WindowRegistry& w = win();
+    w.frmPostTransmit->connPostTransmit.close();
+    w.frmPostTransmit->connPostTransmitArchive.close();
+    w.frm835View->conn835.reset();
+    w.frmPracticeManagement->closePostTransmitDb();
+  });
+  QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesReopenRequested, r.frmBackupRestore, [] {
+    if (!receiverSettings().PartnerMissing) win().frmPostTransmit->PrepareAfterSettings();
+  });
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {
@@ -109,6 +122,7 @@ StartupOutcome createWindows(const StartupRun& steps) {
   r.frm835Adjs = new Tfrm835Adjs();
   r.frmRemitInfo = new TfrmRemitInfo();
   r.frmICDVerChoice = new TfrmICDVerChoice();
+  r.frmBackupRestore = new TfrmBackupRestore();
   connectWindows();
   if (steps.run) r.frmMain->LogState();
   return {};
@@ -124,6 +138,8 @@ void createAllWindows() { createWindows({}); }
 
 void destroyAllWindows() {
   WindowRegistry& r = win();
+  delete r.frmBackupRestore;
+  r.frmBackupRestore = nullptr;
   delete r.frmICDVerChoice;
   r.frmICDVerChoice = nullptr;
   delete r.frmRemitInfo;

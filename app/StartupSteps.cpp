@@ -77,5 +77,10 @@ void loadProgramSettings() {
   if (w.frm835Setup) w.frm835Setup->LoadOptions();
 }
 
-// Program updates are not available yet: the check stays off the network.
-void runAutomaticUpdateCheck() {}
+void runAutomaticUpdateCheck() {
+  TfrmSetup* setup = win().frmSetup;
+  if (!setup) return;
+  // The updater replaces the program, which must not be running then.
+  if (setup->CheckUpdates(true))
+    if (TfrmMain* main = win().frmMain) main->EndProgram(0);
+}

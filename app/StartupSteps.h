@@ -11,7 +11,8 @@ void loadProgramSettings();
 bool runLoginStep();
 
 // The automatic update check of the ready phase, run only while the setup's
-// cbAutoupdate is checked. An exception it throws is shown and start-up goes on
-// to enable the commands. Until program updates are built it does nothing and
-// never touches the network.
+// cbAutoupdate is checked: the program setup's silent update run. When it
+// starts the updater the program ends. An exception it throws (no update
+// server reached) is shown by the caller, and start-up goes on to enable the
+// commands.
 void runAutomaticUpdateCheck();

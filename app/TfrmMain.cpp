@@ -27,9 +27,12 @@
 #include "remittance/TfrmRemitInfo.h"
 #include "shell/ReceiverSettings.h"
 #include "app/StartupSteps.h"
+#include "shell/TfrmBackupRestore.h"
 #include "shell/TfrmOutput.h"
+#include "shell/TfrmPracticeManagement.h"
 #include "shell/TfrmSetup.h"
 #include "shell/TfrmSplash.h"
+#include "shell/TfrmVendorCH.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 #include "transfer/TfrmFTPSetup.h"
@@ -37,6 +40,10 @@
 namespace {
 
 const QString kProductFolder = QStringLiteral("Sablecrest/");
+
+// The grid layouts of the report inbox, the 835 viewer and the auto-post window.
+const char* const kGridSettingsKeys[] = {"frmPostTransmit\\GridSettings", "frm835View\\GridSettings",
+                                         "frm835AutoPost\\GridSettings"};
 
 // The commands the ready phase enables, in its order.
 const char* const kReadyCommands[] = {
@@ -80,6 +87,8 @@ void runScriptedCommands(TfrmMain& window) {
     for (const QString& name : names) {
       Dialogs::logEntry(QStringLiteral("COMMAND ") + name);
       if (auto* action = window.findChild<QAction*>(name)) action->trigger();
+      // A command that ends the program (an update started) ends the run.
+      if (window.ProgramEnded()) return;
     }
     Dialogs::logEntry(QStringLiteral("COMMANDS DONE"));
     window.close();
@@ -383,9 +392,34 @@ void TfrmMain::notAvailableYet(const QAction* command) const {
   Dialogs::showMessage(QStringLiteral("\"%1\" is not available yet.").arg(caption.trimmed()));
 }
 
-void TfrmMain::Updates1Click() { notAvailableYet(Updates1); }
-void TfrmMain::BackupReports2Click() { notAvailableYet(BackupReports2); }
-void TfrmMain::FileMaintenace1Click() { notAvailableYet(FileMaintenace1); }
+bool TfrmMain::RunUpdateCheck(bool silent) {
+  TfrmSetup* setup = win().frmSetup;
+  if (!setup) return false;
+  try {
+    if (setup->CheckUpdates(silent)) {
+      // The updater replaces the program, which must not be running then.
+      EndProgram(0);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    showError(QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+void TfrmMain::Updates1Click() { RunUpdateCheck(false); }
+
+void TfrmMain::BackupReports2Click() {
+  if (TfrmBackupRestore* backup = win().frmBackupRestore) backup->ShowModal();
+  activateWindow();
+}
+
+void TfrmMain::FileMaintenace1Click() {
+  TfrmPostTransmit* inbox = win().frmPostTransmit;
+  if (!inbox) return;
+  // The maintenance shows its own error in place of the confirmation.
+  if (inbox->FileMaintenance()) Dialogs::showMessage(QStringLiteral("Done."));
+}
 void TfrmMain::Exit1Click() { close(); }
 void TfrmMain::SendClaims1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->ShowModal();
@@ -455,11 +489,83 @@ void TfrmMain::ERA835SetupClick() {
 void TfrmMain::ConnectionSetupClick() {
   if (TfrmFTPSetup* connection = win().frmFTPSetup) connection->ShowModal();
 }
-void TfrmMain::updatePPNClick() { notAvailableYet(updatePPN); }
-void TfrmMain::Updatev3receiverstoV4Click() { notAvailableYet(Updatev3receiverstoV4); }
-void TfrmMain::FixG2qualifiersfor2010BB1Click() { notAvailableYet(FixG2qualifiersfor2010BB1); }
-void TfrmMain::RemoveGridSettings1Click() { notAvailableYet(RemoveGridSettings1); }
-void TfrmMain::SetICD10EffectiveDates1Click() { notAvailableYet(SetICD10EffectiveDates1); }
+TfrmPracticeManagement* TfrmMain::PracticeLink() const {
+  TfrmPracticeManagement* link = win().frmPracticeManagement;
+  if (link && link->isPracticeOpen()) return link;
+  Dialogs::showMessage(QStringLiteral("The practice database is not open."));
+  return nullptr;
+}
+
+void TfrmMain::updatePPNClick() {
+  // The PPN qualifier is Availity's alone.
+  if (receiverSettings().PartnerCode != QLatin1String("AVAILITY")) return;
+  if (Dialogs::message(QStringLiteral("Add \"FY FPPN22\" to Insurance Extra 2?"), {Dialogs::Button::Yes, Dialogs::Button::No},
+                       std::nullopt, Dialogs::Icon::Information) != Dialogs::Button::Yes)
+    return;
+  const bool overwrite = Dialogs::askYesNo(QStringLiteral("Do you wish to overwrite existing values?"));
+  TfrmPracticeManagement* link = PracticeLink();
+  if (!link) return;
+  try {
+    if (overwrite) link->updtPPN_ow();
+    else link->updtPPN_now();
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+void TfrmMain::Updatev3receiverstoV4Click() {
+  TfrmPracticeManagement* link = PracticeLink();
+  if (!link) return;
+  // Receivers of the two older programs become this program's, which the
+  // claim builders select receivers by.
+  try {
+    link->updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO.EXE"));
+    link->updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO3.EXE"));
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+void TfrmMain::FixG2qualifiersfor2010BB1Click() {
+  TfrmPracticeManagement* link = PracticeLink();
+  if (!link) return;
+  try {
+    link->disconnectPMMU();
+    link->connectPMMU();
+    // Provider rows, then practice rows; facility and referring rows keep theirs.
+    for (int idType : {2, 1}) {
+      const TfrmPracticeManagement::QualifierFix fix{QStringLiteral("G5"), QStringLiteral("G2"), idType};
+      link->updtPinQualifiers(fix, fix, fix);
+    }
+    link->disconnectPMMU();
+    Dialogs::showMessage(QStringLiteral("Update complete."));
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+void TfrmMain::RemoveGridSettings1Click() {
+  if (Dialogs::message(QStringLiteral("Are you sure you want to remove custom grid settings for all windows?"),
+                       {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt,
+                       Dialogs::Icon::Question) != Dialogs::Button::Yes)
+    return;
+  for (const char* key : kGridSettingsKeys) Vorland::DeleteProductRegistryKey(QString::fromLatin1(key));
+  Dialogs::showMessage(QStringLiteral("Restart the program to finish reseting default grid settings."));
+}
+
+void TfrmMain::SetICD10EffectiveDates1Click() {
+  if (Dialogs::message(
+          QStringLiteral("Would you like to change your ICD 10 effective date to Oct 1, 2015 for all your insurances?"),
+          {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt, Dialogs::Icon::Information) != Dialogs::Button::Yes)
+    return;
+  TfrmPracticeManagement* link = PracticeLink();
+  if (!link) return;
+  try {
+    link->UpdateDiagVer();
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
 
 void TfrmMain::OnlineHelp1Click() {
   const QString url = Vorland::OnlineHelpURL().trimmed();
@@ -472,7 +578,9 @@ void TfrmMain::OnlineHelp1Click() {
   Launcher::open(url);
 }
 
-void TfrmMain::Clearinghouse1Click() { notAvailableYet(Clearinghouse1); }
+void TfrmMain::Clearinghouse1Click() {
+  if (TfrmVendorCH* vendor = win().frmVendorCH) vendor->ShowModal();
+}
 
 void TfrmMain::AboutSablecrest1Click() {
   TfrmSplash* splash = win().frmSplash;
@@ -489,5 +597,11 @@ void TfrmMain::ExitProgramExecute() {
 }
 
 void TfrmMain::lblVersionClick() {
-  Dialogs::showMessage(QStringLiteral("Forcing a program update from \"EDI Version\" is not available yet."));
+  if (!Dialogs::askYesNo(QStringLiteral("Do you want to force update this program."))) return;
+  TfrmSetup* setup = win().frmSetup;
+  if (!setup) return;
+  setup->cbForceUpdate->setChecked(true);
+  RunUpdateCheck(true);
+  // A forced run that did not end the program must not force the next check.
+  setup->cbForceUpdate->setChecked(false);
 }

@@ -11,6 +11,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 struct ReceiverSettings;
+class TfrmPracticeManagement;
 
 // The main window. Its creation refuses a second start and tests the
 // program's name; its start-up timer forms the working folders once the
@@ -140,6 +141,10 @@ class TfrmMain : public QMainWindow {
   void AboutSablecrest1Click();
   void ExitProgramExecute();
   void lblVersionClick();
+  // The program setup's update run (silent: no message when there is no
+  // update); its error is shown. True when the updater was started and the
+  // program is ending.
+  bool RunUpdateCheck(bool silent);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -149,6 +154,8 @@ class TfrmMain : public QMainWindow {
   void ReadyPhase();
   void enableCommand(const QString& name);
   void notAvailableYet(const QAction* command) const;
+  // The practice link with its database open; null after saying it is not open.
+  TfrmPracticeManagement* PracticeLink() const;
 
   std::unique_ptr<InstanceLock> mutex_;
   bool loginFailed_ = false;

@@ -13,9 +13,11 @@
 
 #include "inbox/DownloadedFiles.h"
 #include "inbox/ReportIntake.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileFiling.h"
 #include "platform/Folders.h"
+#include "remittance/EobIndex.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmProgress.h"
@@ -39,6 +41,18 @@ bool notIndexed(const QString& ext) {
 
 bool sameFolder(const QString& a, const QString& b) {
   return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// Kinds that a received file's name can promise and that only an interchange
+// can be: such a file that is no readable interchange never reached its reader.
+bool x12KindByName(const QString& ext) {
+  static const QStringList kinds = {"835", "997", "999", "TA1", "277"};
+  return kinds.contains(ext);
+}
+
+// "The 999 file ACK.999" or, for a name that promises no kind, "The file X".
+QString fileCalled(const QString& ext, const QString& name) {
+  return x12KindByName(ext) ? QStringLiteral("The %1 file %2").arg(ext, name) : QStringLiteral("The file %1").arg(name);
 }
 
 QString archiveFolder() { return Folders::withSlash(receiverSettings().EDIReportsDirectory) + QStringLiteral("Archive/"); }
@@ -78,6 +92,86 @@ void TfrmPostTransmit::SetupDB() {
 
 void TfrmPostTransmit::UpgradeIndex() {
   if (!connPostTransmit.hasTracked()) connPostTransmit.upgrade();
+}
+
+bool TfrmPostTransmit::FileMaintenance() {
+  TfrmProgress* progress = win().frmProgress;
+  auto step = [progress](const QString& text) {
+    if (progress) progress->Label1->setText(text);
+    QCoreApplication::processEvents();
+  };
+  auto advance = [progress] {
+    if (progress) progress->gTotal->setValue(progress->gTotal->value() + 1);
+  };
+  if (progress) {
+    progress->gTotal->setRange(0, 3);
+    progress->gTotal->setValue(0);
+    progress->show();
+  }
+  const ReceiverSettings& rs = receiverSettings();
+  const QString folder = connPostTransmit.folder().isEmpty() ? Folders::withSlash(rs.EDIReportsDirectory) : connPostTransmit.folder();
+  auto statementsOf = [](const QString& script) {
+    QStringList out;
+    for (const QString& s : script.split(u';'))
+      if (!s.trimmed().isEmpty()) out << s.trimmed();
+    return out;
+  };
+  auto indexNames = [](Database& db, const QString& table) {
+    QStringList names;
+    for (const QVariantMap& r : db.rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = :kind "
+                                                       "AND \"tbl_name\" = :tbl AND \"sql\" IS NOT NULL"),
+                                        {{"kind", QStringLiteral("index")}, {"tbl", table}}))
+      names << r.value(QStringLiteral("name")).toString();
+    return names;
+  };
+  try {
+    if (folder.isEmpty()) throw DbError(QStringLiteral("The EDI reports folder is not known."), 0, ReportIndex::kTable);
+    connPostTransmit.createLive();
+    connPostTransmit.close();
+    if (sameFolder(liveIndex_.folder(), folder)) liveIndex_.close();
+    {
+      std::unique_ptr<Database> db = Database::openFolder(folder);
+      // Exclusive use: nobody reads the index while it is rebuilt.
+      db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, ReportIndex::kTable);
+      step(QStringLiteral("Indexing Claim Responses..."));
+      db->exec(QStringLiteral("REINDEX \"ediFiles\""), {}, ReportIndex::kTable);
+      const QStringList present = indexNames(*db, ReportIndex::kTable);
+      for (const QString& statement : statementsOf(ReportIndex::IndexEDIFiles())) {
+        const QString name = statement.section(u'"', 1, 1);
+        if (!present.contains(name, Qt::CaseInsensitive)) db->exec(statement, {}, ReportIndex::kTable);
+      }
+      db->exec(QStringLiteral("COMMIT"), {}, ReportIndex::kTable);
+      advance();
+      step(QStringLiteral("Packing..."));
+      db->exec(QStringLiteral("VACUUM"), {}, ReportIndex::kTable);
+      advance();
+    }
+    step(QStringLiteral("Indexing EOBs..."));
+    const QString eobFolder = Folders::withSlash(rs.EDIReportsDirectory) + QStringLiteral("835/");
+    if (!rs.EDIReportsDirectory.isEmpty() && QFileInfo::exists(Database::folderDatabaseFile(eobFolder))) {
+      if (Tfrm835View* viewer = win().frm835View) viewer->conn835.reset();
+      std::unique_ptr<Database> db = Database::openFolder(eobFolder);
+      try {
+        EobIndex::ensureTable(*db);
+        db->exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& name : indexNames(*db, QString::fromLatin1(EobIndex::kTable)))
+          db->exec(QStringLiteral("DROP INDEX ") + Database::quoted(name), {}, QString::fromLatin1(EobIndex::kTable));
+        for (const QString& statement : statementsOf(EobIndex::qryIndexEOBs()))
+          db->exec(statement, {}, QString::fromLatin1(EobIndex::kTable));
+        db->exec(QStringLiteral("COMMIT"), {}, QString::fromLatin1(EobIndex::kTable));
+      } catch (const DbError& e) {
+        // In use on another desktop: its indexes are rebuilt another time.
+        if (!e.isLock()) throw;
+      }
+    }
+    advance();
+  } catch (const std::exception& e) {
+    if (progress) progress->close();
+    Dialogs::showMessage(QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (progress) progress->close();
+  return true;
 }
 
 QString TfrmPostTransmit::eraExportFromSetup() const {
@@ -127,6 +221,12 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
     in.close();
     if (head.isEmpty())
       throw IntakeError(QStringLiteral("The file %1 is empty; there is no first line to read.").arg(QDir::toNativeSeparators(source)));
+    // A clearinghouse's "ERROR." reports are filed as such whatever they hold.
+    const bool errorName = name.startsWith(QLatin1String("ERROR."));
+    if (head != "ISA" && x12KindByName(ext) && !errorName)
+      fileUnreadable(source, name, printed,
+                     fileCalled(ext, info.fileName()) + QStringLiteral(" is not an X12 file: it does not begin with an ISA segment."),
+                     nullptr);
     if (head == "ISA") {
       interchange = true;
       remembered = FileFiling::FileModified(source);
@@ -138,8 +238,28 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
         throw IntakeError(QString::fromStdString(error.what()));
       }
       lines = FileFiling::SplitLines(QString::fromLatin1(normalised));
+      if (!errorName) {
+        // Separators read from a broken ISA split nothing right, and a segment
+        // past the cap is a file whose terminator never comes.
+        if (const QString problem = IsaProblem(lines.value(0)); !problem.isEmpty())
+          fileUnreadable(source, name, printed,
+                         fileCalled(ext, info.fileName()) + QStringLiteral(" is not a readable X12 file: %1.").arg(problem),
+                         nullptr);
+        if (const qsizetype at = FirstOverlongSegment(lines); at >= 0)
+          fileUnreadable(source, name, printed,
+                         fileCalled(ext, info.fileName()) +
+                             QStringLiteral(" cannot be read: segment %1 is longer than %2 characters.")
+                                 .arg(at + 1)
+                                 .arg(kMaxX12SegmentLength),
+                         nullptr);
+      }
 
       const X12Kind kind = ClassifyInterchange(lines);
+      if (ext == QLatin1String("835") && kind.ext.isEmpty() && !errorName)
+        fileUnreadable(source, name, printed,
+                       fileCalled(ext, info.fileName()) +
+                           QStringLiteral(" holds no 835 transaction set: its third line is no ST*835 segment."),
+                       &normalised);
       if (!kind.ext.isEmpty()) ext = kind.ext;
       // A report that is filed gets its normalised bytes in the staged copy
       // itself: the source stays as it came until the row and the copy are
@@ -157,8 +277,13 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
         }
         FileFiling::SetFileModified(source, remembered);
       }
-      if (kind.is835)
-        hand835ToIndex(source, name, kind.element, kind.component, kind.terminator, deferred ? &normalised : nullptr);
+      if (kind.is835) {
+        try {
+          hand835ToIndex(source, name, kind.element, kind.component, kind.terminator, deferred ? &normalised : nullptr);
+        } catch (const EobFileError& e) {
+          fileUnreadable(source, name, printed, e.message(), deferred ? &normalised : nullptr);
+        }
+      }
       if (kind.is270) setAsideEligibility(source, name, false);
       if (kind.is271) setAsideEligibility(source, name, true);
     }
@@ -189,6 +314,27 @@ void TfrmPostTransmit::AddFile(const QString& fileName, bool printed, bool /*unu
   row.Applied = false;
   row.Amount = QStringLiteral("0");
   fileReport(source, row, deferred ? &normalised : nullptr);
+}
+
+void TfrmPostTransmit::fileUnreadable(const QString& source, const QString& name, bool printed, const QString& fault,
+                                      const QByteArray* normalised) {
+  // Filed as the inbox files a clearinghouse's error report, so the user finds
+  // it in the inbox and it is not offered again at every import.
+  const QString kept = name.endsWith(QLatin1String(".ERR")) ? name : name + QStringLiteral(".ERR");
+  if (FileNameProblem(kept).isEmpty()) {
+    ReportRow row;
+    row.FileName = kept;
+    row.EXT = QStringLiteral("ERR");
+    row.Type = TypeForExt(row.EXT);
+    row.Printed = printed;
+    row.Processed = ProcessedForPartner(receiverSettings().PartnerCode, row.Type);
+    row.Applied = false;
+    row.Amount = QStringLiteral("0");
+    fileReport(source, row, normalised);
+  }
+  if (QFileInfo::exists(source))
+    throw IntakeError(fault + QStringLiteral(" It stays in %1.").arg(QDir::toNativeSeparators(source)));
+  throw IntakeError(fault + QStringLiteral(" It is kept in the report inbox as %1.").arg(kept));
 }
 
 bool TfrmPostTransmit::canDefer835(const QString& source, const QString& name) const {

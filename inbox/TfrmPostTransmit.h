@@ -37,7 +37,10 @@ class QToolBar;
 // under its upper-cased name. A missing path does nothing. Errors that the
 // user must see (an empty or unreadable file, a bad file name, an 835 the
 // index refused) are raised as exceptions derived from std::exception (their
-// what() is the message); the file then stays where it was.
+// what() is the message); the file then stays where it was. A file that is
+// not what its kind says (an 835 cut off or without BPR/TRN, a ".999" of
+// random bytes, an ISA that cannot be read) is instead filed in the inbox as
+// "<name>.ERR" with no row of its kind, and the message says so.
 //
 // The window: ViewReports opens it modally on one index. Each command is a
 // method that runs without the window being shown (every question through
@@ -171,6 +174,13 @@ class TfrmPostTransmit : public QDialog {
   void SetupDB();
   // Adds "Tracked" and "TrackFailed" to the index in view when it lacks them.
   void UpgradeIndex();
+  // Maintenance of the index in use: its indexes rebuilt (missing ones made
+  // again), its database packed, then the 835 index's indexes dropped and
+  // made again (skipped while another user holds the 835 index). Works on the
+  // index's database alone, so another desktop that holds it gives the lock
+  // error. Shows the progress window meanwhile; an error is shown with its
+  // message and false returned, with the index as it was.
+  bool FileMaintenance();
 
   // Takes one file in (see above). The third value is accepted for the
   // callers that pass one and is not used.
@@ -331,6 +341,11 @@ class TfrmPostTransmit : public QDialog {
   ReportIndex& intakeIndex();
   // Whether an 835's normalised bytes can go straight into its copies.
   bool canDefer835(const QString& source, const QString& name) const;
+  // A received file that cannot be read as what it says it is: filed in the
+  // inbox as "<name>.ERR" (EXT "ERR"), never indexed as its kind; raises the
+  // fault with where the file is kept. Where filing fails it stays in place.
+  [[noreturn]] void fileUnreadable(const QString& source, const QString& name, bool printed, const QString& fault,
+                                   const QByteArray* normalised);
   // normalised: the 835's normalised bytes, filed in place of the source's
   // own; null when the source has been rewritten already.
   void hand835ToIndex(const QString& source, const QString& name, char e, char c, char t,

@@ -89,6 +89,14 @@ class Database {
 
   static QString quoted(const QString& name);  // "Chart Number" -> "\"Chart Number\""
 
+  // A consistent copy of the database file at databaseFile into target, taken
+  // through the database itself (as of one moment, whatever other connections
+  // are doing), never by copying the file while it may be mid-write. Throws
+  // DbError naming the file when it cannot be read or the copy written.
+  static void snapshot(const QString& databaseFile, const QString& target);
+  // Whether path is an SQLite database file (by its header).
+  static bool isDatabaseFile(const QString& path);
+
  private:
   Database();
   struct Impl;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTimeZone>
 #include <QUrl>
@@ -737,6 +738,23 @@ int FtpClient::onHostKey(const QByteArray& blob) {
   return CURLKHSTAT_FINE;
 }
 
+namespace {
+
+// A folder holds a name once. The SFTP transport now and then delivers a whole
+// listing twice in one answer (seen under load); taken as it came, every
+// report in it would be fetched, counted and deleted twice.
+QList<FtpDirItem> onceEach(QList<FtpDirItem> items) {
+  QSet<QString> seen;
+  items.removeIf([&seen](const FtpDirItem& item) {
+    if (seen.contains(item.name)) return true;
+    seen.insert(item.name);
+    return false;
+  });
+  return items;
+}
+
+}  // namespace
+
 QList<FtpDirItem> FtpClient::parseUnixListing(const QByteArray& text, const QDateTime& now) {
   static const QRegularExpression tokenPattern(QStringLiteral("\\S+"));
   static const QRegularExpression timePattern(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
@@ -777,7 +795,7 @@ QList<FtpDirItem> FtpClient::parseUnixListing(const QByteArray& text, const QDat
       break;
     }
   }
-  return items;
+  return onceEach(std::move(items));
 }
 
 QList<FtpDirItem> FtpClient::parseMlsdListing(const QByteArray& text) {
@@ -815,5 +833,5 @@ QList<FtpDirItem> FtpClient::parseMlsdListing(const QByteArray& text) {
     item.name = name;
     items << item;
   }
-  return items;
+  return onceEach(std::move(items));
 }

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Dialogs.h"
+
 namespace {
 
 // Window events run at most this often during a transfer.
@@ -35,7 +37,25 @@ QString curlText(CURLcode rc, const char* errorText) {
 // What every request of the program shares: the schemes, verified
 // certificates (libcurl's default, kept explicit), the environment's proxy
 // (libcurl reads it when no proxy is set), no signals.
-void commonOptions(CURL* curl, const QByteArray& address, char* errorText, int timeoutMs) {
+// Under a dialog script only: the loopback port a test's server listens on,
+// as libcurl's "any host, any port, to the same host at this port".
+const QByteArray& testConnectTo() {
+  static QByteArray rule;
+  rule.clear();
+  if (!Dialogs::isScripted()) return rule;
+  bool ok = false;
+  const int port = qEnvironmentVariable("SABLECREST_TEST_HTTP_PORT").trimmed().toInt(&ok);
+  if (ok && port > 0 && port < 65536) rule = ":::" + QByteArray::number(port);
+  return rule;
+}
+
+struct ConnectTo {
+  curl_slist* list = nullptr;
+  ~ConnectTo() { curl_slist_free_all(list); }
+};
+
+void commonOptions(CURL* curl, const QByteArray& address, char* errorText, int timeoutMs, ConnectTo& connectTo,
+                   bool useProxy = true) {
   curl_easy_setopt(curl, CURLOPT_URL, address.constData());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -44,6 +64,11 @@ void commonOptions(CURL* curl, const QByteArray& address, char* errorText, int t
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
   if (timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+  if (!useProxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");  // empty: none, also over the environment's
+  if (const QByteArray& rule = testConnectTo(); !rule.isEmpty()) {
+    connectTo.list = curl_slist_append(nullptr, rule.constData());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.list);
+  }
 }
 
 }  // namespace
@@ -60,6 +85,13 @@ HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
 bool HttpClient::isWebUrl(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool HttpClient::available() {
+  CURL* probe = curl_easy_init();
+  if (!probe) return false;
+  curl_easy_cleanup(probe);
+  return true;
 }
 
 QUrl HttpClient::urlFor(const QString& path) const {
@@ -93,7 +125,8 @@ HttpClient::Reply HttpClient::get(const QUrl& url) {
   }
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
   char errorText[CURL_ERROR_SIZE] = {0};
-  commonOptions(curl, address, errorText, m_timeoutMs);
+  ConnectTo connectTo;
+  commonOptions(curl, address, errorText, m_timeoutMs, connectTo, m_useProxy);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -133,7 +166,8 @@ bool HttpClient::getFile(const QString& path, const QString& targetFile, const F
   }
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
   char errorText[CURL_ERROR_SIZE] = {0};
-  commonOptions(curl, address, errorText, m_timeoutMs);
+  ConnectTo connectTo;
+  commonOptions(curl, address, errorText, m_timeoutMs, connectTo, m_useProxy);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<QFile*>(&temp));
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -197,7 +231,8 @@ HttpClient::Reply HttpClient::postForm(const QUrl& url, const QByteArray& body, 
   const QByteArray header = "Content-Type: " + contentType.toUtf8();
   curl_slist* headers = curl_slist_append(nullptr, header.constData());
   char errorText[CURL_ERROR_SIZE] = {0};
-  commonOptions(curl, address, errorText, timeoutMs);
+  ConnectTo connectTo;
+  commonOptions(curl, address, errorText, timeoutMs, connectTo);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));

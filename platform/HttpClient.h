@@ -19,6 +19,11 @@
 //   file; otherwise the temporary file is deleted, the target is left as it
 //   was, and lastError() names the address and the fault ("... answered 404").
 //
+// - Tests reach servers they start on loopback without changing the address
+//   the program asks for: under a dialog script (headless runs and tests
+//   only), SABLECREST_TEST_HTTP_PORT names the port every request connects
+//   to, whatever port its address names.
+//
 //   HttpClient http;
 //   http.setHost(host); http.setPort(8080);
 //   if (!http.getFile("/updates5/updates5.txt", folder + "updates5.txt")) show(http.lastError());
@@ -42,6 +47,10 @@ class HttpClient : public QObject {
   void setPort(int port) { m_port = port; }  // 0: the scheme's own
   int port() const { return m_port; }
   void setTimeout(int ms) { m_timeoutMs = ms; }  // whole request; 0: none
+  // true (the default): the environment's proxy when it names one; false: no
+  // proxy at all, whatever the environment says.
+  void setUseProxy(bool use) { m_useProxy = use; }
+  bool useProxy() const { return m_useProxy; }
 
   // The address of a path on the host and port: "http://host:port" + path, the
   // path taken as given (a doubled '/' stays).
@@ -58,6 +67,8 @@ class HttpClient : public QObject {
   // One blocking form post (only http and https; certificates verified).
   static Reply postForm(const QUrl& url, const QByteArray& body, const QString& contentType, int timeoutMs = 30000);
   static bool isWebUrl(const QUrl& url);
+  // Whether the HTTP library can be started on this computer.
+  static bool available();
 
  signals:
   void progress(qint64 position, qint64 total);
@@ -69,6 +80,7 @@ class HttpClient : public QObject {
   QString m_host;
   int m_port = 0;
   int m_timeoutMs = 0;
+  bool m_useProxy = true;
   long m_lastStatus = 0;
   QString m_lastError;
   qint64 m_lastPump = 0;

@@ -246,6 +246,22 @@ ParseFault parseDecimal(const QString& text, bool& negative, uint64_t& magnitude
   return ParseFault::None;
 }
 
+// The text as a message names it: a control character (a NUL would end the
+// message, a line break split it) is shown as \xNN.
+QString named(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 2);
+  out += u'"';
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  out += u'"';
+  return out;
+}
+
 }  // namespace
 
 std::optional<Money> Money::tryParse(const QString& text) {
@@ -262,13 +278,13 @@ Money Money::parse(const QString& text) {
     case ParseFault::None:
       return fromRaw(negative ? -int64_t(a) : int64_t(a));
     case ParseFault::TooLarge:
-      throw MoneyError(QStringLiteral("\"%1\" is too large an amount (at most %2 either side of zero)")
-                           .arg(text, max().toString())
+      throw MoneyError(QStringLiteral("%1 is too large an amount (at most %2 either side of zero)")
+                           .arg(named(text), max().toString())
                            .toStdString());
     case ParseFault::NotAmount:
       break;
   }
-  throw MoneyError(QStringLiteral("\"%1\" is not a valid amount").arg(text).toStdString());
+  throw MoneyError(QStringLiteral("%1 is not a valid amount").arg(named(text)).toStdString());
 }
 
 Money Money::roundedToCents() const { return rounded(2); }

@@ -190,10 +190,23 @@ void ensureTable(Database& db) {
 }
 
 QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& fileName, char elementSeparator,
-                                       char segmentTerminator) {
+                                       char segmentTerminator, QStringList* warnings) {
+  const QString file = QStringLiteral("The 835 file %1").arg(fileName);
+  if (lines.isEmpty()) throw EobFileError(file + QStringLiteral(" is not an X12 file: it is empty."));
+  if (const QString problem = IsaProblem(lines.first()); !problem.isEmpty())
+    throw EobFileError(file + QStringLiteral(" is not an X12 file: %1.").arg(problem));
+  if (const qsizetype at = FirstOverlongSegment(lines); at >= 0)
+    throw EobFileError(file + QStringLiteral(" cannot be read: segment %1 is longer than %2 characters.")
+                                  .arg(at + 1)
+                                  .arg(kMaxX12SegmentLength));
+
   QList<QVariantMap> sets;
+  QStringList incomplete;  // what is wrong with the file, gathered
+  QStringList badAmounts;
   QVariantMap row;
   bool inSet = false;
+  bool haveBpr = false, haveTrn = false;
+  QString badAmount;  // BPR02 of the set in progress when it is no amount
   QString interchange;
   bool haveInterchange = false;
   QString group;
@@ -202,6 +215,13 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
   auto put = [&row](const char* column, const QString& value) {
     row.insert(QLatin1String(column), cut(QLatin1String(column), value));
   };
+  auto setControl = [&row] { return row.value(QStringLiteral("TransactionSetControl")).toString(); };
+  // A set still open when its interchange, group or file ends, or when the
+  // next set begins, was cut off: its check would be indexed from part of it.
+  auto cutOff = [&] {
+    if (inSet) incomplete << QStringLiteral("no SE segment after ST control number %1").arg(setControl());
+    inSet = false;
+  };
 
   for (QString line : lines) {
     if (segmentTerminator != 0) line.remove(QLatin1Char(segmentTerminator));
@@ -209,6 +229,9 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
     auto at = [&el](int i) { return i < el.size() ? el.at(i) : QString(); };
     const QString& id = el.first();
 
+    if (id == QLatin1String("ISA") || id == QLatin1String("GS") || id == QLatin1String("GE") ||
+        id == QLatin1String("IEA"))
+      cutOff();
     if (id == QLatin1String("ISA")) {
       interchange = at(13);
       haveInterchange = el.size() > 13;
@@ -219,8 +242,11 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
       haveGroup = el.size() > 6;
     }
     if (id == QLatin1String("ST")) {
+      cutOff();
       row.clear();
       inSet = true;
+      haveBpr = haveTrn = false;
+      badAmount.clear();
       row.insert(QStringLiteral("Printed"), 0);
       row.insert(QStringLiteral("Applied"), 0);
       row.insert(QStringLiteral("Recorded"), 0);
@@ -233,8 +259,22 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
     }
     if (!inSet) continue;  // what stands outside a set is reset by the next ST
     if (id == QLatin1String("BPR")) {
-      const std::optional<Money> amount = Money::tryParse(at(2));
-      row.insert(QStringLiteral("PaymentAmount"), qlonglong(amount ? amount->raw() : 0));
+      haveBpr = true;
+      badAmount.clear();
+      // An empty BPR02 is a payment of 0; a present one that is no amount is
+      // left empty rather than made a 0 the payer never sent.
+      if (at(2).trimmed().isEmpty()) {
+        row.insert(QStringLiteral("PaymentAmount"), qlonglong(0));
+      } else if (const std::optional<Money> amount = Money::tryParse(at(2))) {
+        row.insert(QStringLiteral("PaymentAmount"), qlonglong(amount->raw()));
+      } else {
+        row.insert(QStringLiteral("PaymentAmount"), QVariant(QMetaType::fromType<qlonglong>()));
+        try {
+          Money::parse(at(2));
+        } catch (const MoneyError& error) {
+          badAmount = QString::fromStdString(error.what());
+        }
+      }
       if (el.size() > 3) put("Credit_Debit", at(3));
       if (el.size() > 4) put("PaymentMethod", at(4));
       const QDate paid = paymentDate(at(16));
@@ -243,6 +283,7 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
       if (el.size() > 11) put("BPR11", at(11));
     }
     if (id == QLatin1String("TRN")) {
+      haveTrn = true;
       if (el.size() > 2) put("Check_EFT_Number", at(2));
       if (el.size() > 3) put("TRN03", at(3));
       if (el.size() > 4) put("TRN04", at(4));
@@ -258,12 +299,28 @@ QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& 
     }
     if (id == QLatin1String("REF") && at(1) == QLatin1String("TJ") && el.size() > 2) put("PayeeSecondID", at(2));
     if (id == QLatin1String("SE")) {
+      // The payment (BPR) and the check or transfer number (TRN) are what a
+      // check is; a set without them is no check the user could post.
+      if (!haveBpr || !haveTrn)
+        incomplete << QStringLiteral("transaction set %1 has no %2 segment")
+                          .arg(setControl(), !haveBpr && !haveTrn ? QStringLiteral("BPR and no TRN")
+                                             : !haveBpr           ? QStringLiteral("BPR")
+                                                                  : QStringLiteral("TRN"));
+      if (!badAmount.isEmpty())
+        badAmounts << QStringLiteral("%1: the payment amount of check %2 (transaction set %3) cannot be read (BPR02 %4); "
+                                     "the check is indexed without an amount.")
+                          .arg(file, row.value(QStringLiteral("Check_EFT_Number")).toString(), setControl(), badAmount);
       put("MedisoftInsuranceCode", QString());
       sets << row;
       row.clear();
       inSet = false;
     }
   }
+  cutOff();
+  if (sets.isEmpty() && incomplete.isEmpty()) incomplete << QStringLiteral("it holds no transaction set");
+  if (!incomplete.isEmpty())
+    throw EobFileError(file + QStringLiteral(" is incomplete: %1.").arg(incomplete.join(QStringLiteral("; "))));
+  if (warnings) *warnings << badAmounts;
   return sets;
 }
 

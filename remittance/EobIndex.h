@@ -18,6 +18,15 @@ class EobIndexError : public std::runtime_error {
   QString message_;
 };
 
+// An 835 whose content cannot be indexed as it came (no X12, a set cut off
+// before its SE, a set without its payment or check number, a segment beyond
+// the readers' cap): nothing of it is indexed, and the file is to be kept
+// where the user will find it.
+class EobFileError : public EobIndexError {
+ public:
+  using EobIndexError::EobIndexError;
+};
+
 // The 835 index "EOBS" in the index folder's database: one row per 835
 // transaction set (ST..SE), that is per check or electronic funds transfer.
 // A row is identified by FileName, InterchangeControl (ISA13), GroupControl
@@ -44,9 +53,13 @@ void ensureTable(Database& db);
 
 // The rows of the transaction sets in the lines of an 835 (one segment a
 // line), column name to value, in file order. Text longer than its column is
-// stored cut to the column's width.
+// stored cut to the column's width. A file that is no readable interchange,
+// holds no set, or has a set cut off before its SE or without BPR or TRN
+// raises EobFileError naming the file and every such fault. A BPR02 that is
+// present but no amount leaves PaymentAmount empty (NULL) and adds a message
+// naming the file, the check and the text to warnings; an empty BPR02 is 0.
 QList<QVariantMap> ReadTransactionSets(const QStringList& lines, const QString& fileName, char elementSeparator,
-                                       char segmentTerminator);
+                                       char segmentTerminator, QStringList* warnings = nullptr);
 
 // "file X, interchange Y, group G, transaction set Z" of a row, for messages.
 QString describeSet(const QVariantMap& row);

@@ -112,6 +112,17 @@ void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char E
   if (const QString problem = fileNameProblem(name); !problem.isEmpty())
     throw EobIndexError(QStringLiteral("The 835 file %1 cannot be indexed: %2.").arg(QDir::toNativeSeparators(FileName), problem));
 
+  // The file is read before the index is touched: a file that cannot be
+  // indexed as it came leaves the index and the file as they were.
+  QStringList lines;
+  try {
+    lines = FileFiling::SplitLines(normalised ? QString::fromLatin1(*normalised) : FileFiling::ReadFileText(source));
+  } catch (const FileFiling::FileFilingError& e) {
+    throw EobIndexError(e.message());
+  }
+  QStringList warnings;
+  const QList<QVariantMap> sets = EobIndex::ReadTransactionSets(lines, name, ElementSeparator, SegmentTerminator, &warnings);
+
   conn835Folder = Folders::withSlash(Folder);
   QList<QVariantMap> already;
   try {
@@ -124,14 +135,6 @@ void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char E
     db.scalar(QStringLiteral("PRAGMA journal_size_limit = 1048576"));
     EobIndex::ensureTable(db);
     UpgradeMappingTables();
-
-    QStringList lines;
-    try {
-      lines = FileFiling::SplitLines(normalised ? QString::fromLatin1(*normalised) : FileFiling::ReadFileText(source));
-    } catch (const FileFiling::FileFilingError& e) {
-      throw EobIndexError(e.message());
-    }
-    const QList<QVariantMap> sets = EobIndex::ReadTransactionSets(lines, name, ElementSeparator, SegmentTerminator);
 
     // The sets of one file are indexed together: a failure leaves none of
     // them behind, and the file stays to be taken in again.
@@ -174,12 +177,15 @@ void Tfrm835View::addFile(const QString& FileName, const QString& Folder, char E
   }
   conn835.reset();
 
+  // What the user must know of a file that was filed: checks it held twice
+  // or that were there before, and amounts that could not be read.
   if (!already.isEmpty()) {
     QStringList which;
     for (const QVariantMap& set : already) which << EobIndex::describeSet(set);
-    throw EobIndexError(QStringLiteral("These checks were indexed before and were not added again:\n%1")
-                            .arg(which.join(QLatin1Char('\n'))));
+    warnings << QStringLiteral("These checks were indexed before and were not added again:\n%1")
+                    .arg(which.join(QLatin1Char('\n')));
   }
+  if (!warnings.isEmpty()) throw EobIndexError(warnings.join(QLatin1Char('\n')));
 }
 
 void Tfrm835View::CreateMappingTables() {

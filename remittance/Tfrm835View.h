@@ -33,8 +33,11 @@ class Tfrm835View : public QDialog {
   // without regard to letter case. ComponentSeparator is not used here;
   // SegmentTerminator is 0 when the lines carry none. Sets indexed already are
   // skipped and, after the new ones are indexed and the file moved, reported
-  // by an EobIndexError naming them. Any other failure indexes nothing, leaves
-  // the file where it was and raises EobIndexError or DbError.
+  // by an EobIndexError naming them, together with any payment amount that
+  // could not be read (that check is indexed without one). A file whose
+  // content cannot be indexed (EobIndex::ReadTransactionSets) raises
+  // EobFileError before anything is written. Any other failure indexes
+  // nothing, leaves the file where it was and raises EobIndexError or DbError.
   void AddFile(const QString& FileName, const QString& Folder, char ElementSeparator, char ComponentSeparator,
                char SegmentTerminator);
   // AddFile for a file the caller has normalised in memory: the lines are

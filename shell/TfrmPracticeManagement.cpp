@@ -1,5 +1,6 @@
 #include "shell/TfrmPracticeManagement.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlField>
@@ -11,6 +12,7 @@
 #include "shell/PrimaryPayments.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmSrchReceiver.h"
+#include "shell/UpdateChecker.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
 
@@ -227,6 +229,69 @@ void TfrmPracticeManagement::UpdtUPracID2(const QString& receiverCode, const QSt
                     {{QStringLiteral("cid"), value}, {QStringLiteral("cod"), receiverCode}}, QStringLiteral("MWECR"));
 }
 
+// Utility statements.
+
+void TfrmPracticeManagement::updtPPN_ow() {
+  practiceDb().exec(QStringLiteral(R"(UPDATE "MWINS" SET "EMC Extra 2" = :ppn)"),
+                    {{QStringLiteral("ppn"), QStringLiteral("FY FPPN22")}}, QStringLiteral("MWINS"));
+}
+
+void TfrmPracticeManagement::updtPPN_now() {
+  practiceDb().exec(
+      QStringLiteral(R"(UPDATE "MWINS" SET "EMC Extra 2" = :ppn WHERE "EMC Extra 2" IS NULL OR "EMC Extra 2" = :empty)"),
+      {{QStringLiteral("ppn"), QStringLiteral("FY FPPN22")}, {QStringLiteral("empty"), QStringLiteral("")}},
+      QStringLiteral("MWINS"));
+}
+
+int TfrmPracticeManagement::updtV3(const QString& setto, const QString& setfrom) {
+  Database& db = practiceDb();
+  // Records hold the program with or without its folder and ".exe", in any
+  // letter case; the receivers are found the way the claim builders find them.
+  QStringList codes;
+  for (const QVariantMap& r : db.rows(QStringLiteral(R"(SELECT "Code", "Program File" FROM "MWECR")")))
+    if (UpdateChecker::SameFileName(r.value(QStringLiteral("Program File")).toString(), setfrom))
+      codes << r.value(QStringLiteral("Code")).toString();
+  if (codes.isEmpty()) return 0;
+  Transaction unit(db);
+  for (const QString& code : codes)
+    db.exec(QStringLiteral(R"(UPDATE "MWECR" SET "Program File" = :setto WHERE "Code" = :cod)"),
+            {{QStringLiteral("setto"), setto}, {QStringLiteral("cod"), code}}, QStringLiteral("MWECR"));
+  unit.commit();
+  return int(codes.size());
+}
+
+void TfrmPracticeManagement::connectPMMU() {
+  connMedisoftPMMU.reset();
+  connMedisoftPMMU = Database::openPractice(receiverSettings().DataPath);
+}
+
+void TfrmPracticeManagement::disconnectPMMU() { connMedisoftPMMU.reset(); }
+
+bool TfrmPracticeManagement::isPMMUConnected() const { return connMedisoftPMMU != nullptr; }
+
+void TfrmPracticeManagement::updtPinQualifiers(const QualifierFix& q1, const QualifierFix& q2, const QualifierFix& q3) {
+  if (!connMedisoftPMMU) throw DbError(QStringLiteral("The second practice connection is not open."));
+  Database& db = *connMedisoftPMMU;
+  Transaction unit(db);
+  const QualifierFix* fixes[] = {&q1, &q2, &q3};
+  for (int n = 1; n <= 3; ++n) {
+    const QualifierFix& q = *fixes[n - 1];
+    const QString column = Database::quoted(QStringLiteral("Legacy Qualifier %1").arg(n));
+    db.exec(QStringLiteral(R"(UPDATE "MWEDI_ID" SET %1 = :qual WHERE %1 = :badqual AND "ID Type" = :idtype)").arg(column),
+            {{QStringLiteral("qual"), q.qual}, {QStringLiteral("badqual"), q.badqual}, {QStringLiteral("idtype"), q.idtype}},
+            QStringLiteral("MWEDI_ID"));
+  }
+  unit.commit();
+}
+
+void TfrmPracticeManagement::UpdateDiagVer(Database& db) {
+  db.exec(QStringLiteral(R"(UPDATE "MWINS" SET "ICD 10 Effective Date" = :effective, "Diagnosis Code Set" = :codeset)"),
+          {{QStringLiteral("effective"), QDate(2015, 10, 1)}, {QStringLiteral("codeset"), QStringLiteral("3")}},
+          QStringLiteral("MWINS"));
+}
+
+void TfrmPracticeManagement::UpdateDiagVer() { UpdateDiagVer(practiceDb()); }
+
 Database& TfrmPracticeManagement::practiceDb() {
   if (!connMedisoftPM) throw DbError(QStringLiteral("The practice database is not open."));
   return *connMedisoftPM;
@@ -244,6 +309,8 @@ Database& TfrmPracticeManagement::postTransmitDb() {
   if (!connPostTransmit) connPostTransmit = Database::openFolder(postTransmitFolder_);
   return *connPostTransmit;
 }
+
+void TfrmPracticeManagement::closePostTransmitDb() { connPostTransmit.reset(); }
 
 QString TfrmPracticeManagement::PartnerFromRecord(const QString& extra1, const QString& ftpAddress,
                                                   const QString& claimMdDomain) {

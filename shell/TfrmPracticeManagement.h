@@ -45,6 +45,32 @@ class TfrmPracticeManagement : public QObject {
   void UpdtAVCID(const QString& receiverCode, const QString& value);
   void UpdtUPracID2(const QString& receiverCode, const QString& value);
 
+  // Statements of the main window's utility commands (database errors are
+  // thrown as DbError).
+  // updtPPN_ow: every carrier's "EMC Extra 2" becomes "FY FPPN22";
+  // updtPPN_now: only where it is null or empty.
+  void updtPPN_ow();
+  void updtPPN_now();
+  // Receivers whose "Program File" names the program setfrom (base names,
+  // any letter case, ".exe" ignored) get setto; returns how many changed.
+  int updtV3(const QString& setto, const QString& setfrom);
+  // The second practice connection, for the qualifier fix: pointed at the
+  // same practice database as connMedisoftPM.
+  void connectPMMU();
+  void disconnectPMMU();
+  bool isPMMUConnected() const;
+  // On connMedisoftPMMU, in one unit: each "Legacy Qualifier n" that equals
+  // badqualn on rows of "ID Type" idtypen becomes qualn.
+  struct QualifierFix {
+    QString qual;
+    QString badqual;
+    int idtype = 0;
+  };
+  void updtPinQualifiers(const QualifierFix& q1, const QualifierFix& q2, const QualifierFix& q3);
+  // Every carrier to ICD-10 from 10/1/2015 ("Diagnosis Code Set" 3).
+  void UpdateDiagVer();
+  static void UpdateDiagVer(Database& db);
+
   // connMedisoftPM: the practice database at DataPath, open from the practice
   // link to the end of the process. Throws DbError while it is not open.
   Database& practiceDb();
@@ -57,6 +83,8 @@ class TfrmPracticeManagement : public QObject {
   // work table lies there), opened when first used. Throws DbError while the
   // reports folder is not known.
   Database& postTransmitDb();
+  // Closes it (a restore of the reports folder); the next use opens it again.
+  void closePostTransmitDb();
 
   // qryEDIRec: the receiver's MWECR row as read at start-up (after the
   // Availity corrections); empty values when the code has no row.
@@ -110,6 +138,7 @@ class TfrmPracticeManagement : public QObject {
   void openReceiverRow();
 
   std::unique_ptr<Database> connMedisoftPM;
+  std::unique_ptr<Database> connMedisoftPMMU;
   std::unique_ptr<Database> connPostTransmit;
   std::unique_ptr<PrimaryPayments> primaryPayments_;  // on connMedisoftPM, prepared when first used
   QString postTransmitFolder_;

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -317,6 +318,8 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   connect(Button7, &QPushButton::clicked, this, &TfrmSetup::Button7Click);
 }
 
+TfrmSetup::~TfrmSetup() = default;
+
 bool TfrmSetup::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -389,10 +392,7 @@ void TfrmSetup::FillPathLabels() {
 
 void TfrmSetup::FormShow() {
   cbForceUpdate->setChecked(false);
-  QString available;
-  if (QObject* checker = static_cast<QObject*>(win().updateChecker))
-    available = checker->property("AvailableVersion").toString();
-  Label3->setText("Available version..." + available);
+  Label3->setText("Available version..." + updateChecker().AvailableVersion);
   edtLogmein123->clear();
   FillPathLabels();
   securityAtShow_ = cbUseSecurity->isChecked();
@@ -432,12 +432,13 @@ void TfrmSetup::cbUseSecurityToggled(bool checked) {
 }
 
 void TfrmSetup::cbUseVersion5Toggled(bool checked) {
-  if (!checked || folderHasFile(Folders::programFolder(), "updateme.exe")) return;
+  if (!checked || folderHasFile(updateChecker().programFolder(), "updateme.exe")) return;
   if (!Dialogs::askYesNo("Update program version 5 is not present. Do you want to download it now?")) return;
-  QObject* checker = static_cast<QObject*>(win().updateChecker);
-  if (!checker || !QMetaObject::invokeMethod(checker, "DownloadUpdate", Q_ARG(QString, "updateme.exe"),
-                                             Q_ARG(bool, cbUseProxy->isChecked())))
-    Dialogs::showMessage("Downloading program updates is not available yet.");
+  try {
+    if (!DownloadUpdate("updateme.exe", cbUseProxy->isChecked())) ShowUpdateRefused("updateme.exe");
+  } catch (const std::exception& e) {
+    Dialogs::message(QString::fromUtf8(e.what()), {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Error);
+  }
 }
 
 void TfrmSetup::SelectFolder(QLineEdit* edit) {
@@ -485,15 +486,7 @@ void TfrmSetup::Logmeinsupport() {
 // Claim utilities.
 
 bool TfrmSetup::IsProgramFile(const QString& programFile, const QString& exeName) {
-  auto baseName = [](QString name) {
-    name = name.trimmed();
-    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    name = name.mid(cut + 1);
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) name.chop(4);
-    return name;
-  };
-  const QString a = baseName(programFile);
-  return !a.isEmpty() && a.compare(baseName(exeName), Qt::CaseInsensitive) == 0;
+  return UpdateChecker::SameFileName(programFile, exeName);
 }
 
 int TfrmSetup::RebillPrimaryClaims(Database& db, const QDate& from, const QDate& to, const QString& prog,
@@ -564,10 +557,7 @@ void TfrmSetup::Button4Click() {
   MarkClaimsReadyToSend(*db, include4010Claims && include4010Claims());
 }
 
-void TfrmSetup::UpdateDiagVer(Database& db) {
-  db.exec(R"(UPDATE "MWINS" SET "ICD 10 Effective Date" = :effective, "Diagnosis Code Set" = :codeset)",
-          {{":effective", QDate(2015, 10, 1).toString(Qt::ISODate)}, {":codeset", "3"}}, QStringLiteral("MWINS"));
-}
+void TfrmSetup::UpdateDiagVer(Database& db) { TfrmPracticeManagement::UpdateDiagVer(db); }
 
 void TfrmSetup::SetICDVersion(Database& db) {
   Button7->setEnabled(false);

@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
+#include <QSet>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class Database;
+class UpdateChecker;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -44,6 +47,7 @@ class TfrmSetup : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmSetup(QWidget* parent = nullptr);
+  ~TfrmSetup() override;
 
   QTabWidget* PageControl1;
 
@@ -139,6 +143,30 @@ class TfrmSetup : public QDialog {
   // The update port: 80 while "Use Port 80 when downloading updates" is on, else 8080.
   int UpdatePort() const;
 
+  // Program updates (shell/ProgramUpdates.cpp). The update run: whether the
+  // list holds a newer version of this program, or "Force Update" is checked;
+  // then the updater programs are fetched as needed and, when forced or the
+  // user agrees, the updater is started with the address of the new program.
+  // Returns true when the updater was started: the program must end now.
+  // silent: no message when there is no update. Throws UpdateError when the
+  // update server can be reached at neither address, UpdateFileError for a
+  // list that cannot be read.
+  bool CheckUpdates(bool silent);
+  // Fetches fileName from the server's update folder into the program's
+  // folder, its detached signature (fileName + ".sig") beside it. The file is
+  // placed only when the signature verifies against the key of "Update Signing
+  // Key"; a refused one is not placed and false is returned. Throws
+  // UpdateError when neither address serves the file.
+  bool DownloadUpdate(const QString& fileName, bool useProxy);
+  // Whether the HTTP client can be started.
+  bool SetupHTTP();
+  // Starts the updater fileName of the program's folder (found in any letter
+  // case) once its signature verifies again, with the new program's address
+  // as its one argument. False, with the reason shown, when it was not started.
+  bool RunUpdater(const QString& fileName);
+  // The checker of the table of windows, or the window's own when there is none.
+  UpdateChecker& updateChecker();
+
   // "Select" buttons: choose a folder for the edit.
   void SelectFolder(QLineEdit* edit);
 
@@ -184,7 +212,11 @@ class TfrmSetup : public QDialog {
  private:
   void cbUseSecurityToggled(bool checked);
   void cbUseVersion5Toggled(bool checked);
+  // Says why the downloaded program fileName was not placed or started.
+  void ShowUpdateRefused(const QString& fileName);
 
+  QSet<QString> refusedUpdates_;  // upper-cased names refused for their signature in this run
+  std::unique_ptr<UpdateChecker> ownChecker_;
   bool securityAtShow_ = false;
   bool restartRequired_ = false;
   QString openDialogFolder_;  // the folder picker's last starting folder

@@ -28,6 +28,7 @@ class Tfrm835Rpt;
 class Tfrm835Adjs;
 class TfrmRemitInfo;
 class TfrmICDVerChoice;
+class TfrmBackupRestore;
 
 // Every window of the program exists once for the life of the process, created
 // at start-up in the order of the members below (app/Startup.cpp fills the
@@ -63,6 +64,8 @@ struct WindowRegistry {
   Tfrm835Adjs* frm835Adjs = nullptr;
   TfrmRemitInfo* frmRemitInfo = nullptr;
   TfrmICDVerChoice* frmICDVerChoice = nullptr;
+  // Our own window in place of the maker's backup and restore dialog.
+  TfrmBackupRestore* frmBackupRestore = nullptr;
 };
 
 WindowRegistry& win();

@@ -292,11 +292,9 @@ TEST(Startup, LoginFailureEndsTheProgramBeforeAnyCommand) {
 
 TEST(Startup, CommandsOfLaterFeaturesSaySoPlainly) {
   TfrmMain main;
-  main.FileMaintenace1Click();
-  main.Updates1Click();
+  main.ViewERA8351Click();
   main.DownloadReports1Click();  // no submitter yet
-  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] \"File Maintenace\" is not available yet. => OK",
-                                     "MESSAGE [OK] \"Check for program updates\" is not available yet. => OK",
+  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] \"View ERA 835\" is not available yet. => OK",
                                      "MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK"}));
 }
 

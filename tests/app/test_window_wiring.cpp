@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QTextEdit>
 #include <QPushButton>
 
 #include "app/Startup.h"
 #include "app/TfrmMain.h"
 #include "claims/Tfrm837.h"
+#include "inbox/TfrmPostTransmit.h"
+#include "platform/Database.h"
+#include "remittance/Tfrm835View.h"
+#include "shell/ReceiverSettings.h"
+#include "shell/TfrmBackupRestore.h"
+#include "shell/TfrmVendorCH.h"
 #include "shell/TfrmSetup.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/DialogScript.h"
@@ -40,4 +47,39 @@ TEST(WindowWiring, TheMainWindowsEra835ShowsTheEraSetup) {
   win().frmMain->ERA835SetupClick();
   EXPECT_TRUE(TestDialogs::dialogLog().contains("CHOICE 835 Remittance Application Setup [Cancel|Save] => Cancel"))
       << TestDialogs::dialogLog().toStdString();
+}
+
+TEST(WindowWiring, RestoreOfTheReportsClosesEveryIndexConnectionAndOpensTheInboxAgain) {
+  PracticeTestSupport::WindowsDestroyedAtEnd windows;
+  createAllWindows();
+  ReceiverSettings& rs = receiverSettings();
+  rs.PartnerCode = "NAVICURE";
+  rs.SubmitterID = "SUB1";
+  PracticeTestSupport::makeProductFolders(rs);
+  TfrmPostTransmit& inbox = *win().frmPostTransmit;
+  inbox.PrepareAfterSettings();
+  inbox.connPostTransmit.db();
+  inbox.connPostTransmitArchive.db();
+  win().frm835View->conn835 = Database::openFolder(rs.EDIReportsDirectory + "835/");
+
+  emit win().frmBackupRestore->reportIndexesCloseRequested();
+  EXPECT_FALSE(inbox.connPostTransmit.isOpen());
+  EXPECT_FALSE(inbox.connPostTransmitArchive.isOpen());
+  EXPECT_FALSE(win().frm835View->conn835);
+
+  emit win().frmBackupRestore->reportIndexesReopenRequested();
+  EXPECT_EQ(inbox.connPostTransmit.folder(), rs.EDIReportsDirectory);
+  EXPECT_TRUE(inbox.connPostTransmit.tableExists());
+}
+
+TEST(WindowWiring, TheMainWindowOpensTheVendorAndBackupWindows) {
+  PracticeTestSupport::WindowsDestroyedAtEnd windows;
+  createAllWindows();
+  receiverSettings().PartnerCode = "CLAIMMD";
+  win().frmMain->Clearinghouse1Click();
+  EXPECT_EQ(win().frmVendorCH->mmoCHDetails->toPlainText(), "ClaimMD\n\n\n\n");
+  win().frmMain->BackupReports2Click();
+  const QString log = TestDialogs::dialogLog();
+  EXPECT_TRUE(log.contains("LOG SHOW frmVendorCH")) << log.toStdString();
+  EXPECT_TRUE(log.contains("CHOICE Backup or Restore Reports [Close|Backup|Restore] => Close")) << log.toStdString();
 }

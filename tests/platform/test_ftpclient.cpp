@@ -232,6 +232,24 @@ TEST(FtpClientListing, MachineReadableListing) {
   EXPECT_EQ(items[1].modified, QDateTime(QDate(2026, 12, 21), QTime(17, 41, 5), QTimeZone::utc()));
 }
 
+// The SFTP transport now and then hands over a whole listing twice in one
+// answer; each entry must still be fetched, counted and deleted once.
+TEST(FtpClientListing, AListingDeliveredTwiceNamesEachEntryOnce) {
+  const QDateTime now(QDate(2026, 12, 27), QTime(9, 0));
+  const QByteArray once =
+      "drwxr-xr-x    2 0        0            4096 Dec 27 01:50 .\n"
+      "-rw-r--r--    1 0        0               1 Dec 27 01:50 R1.TXT\n"
+      "-rw-r--r--    1 0        0               2 Dec 27 01:50 R2.TXT\n"
+      "drwxr-xr-x    5 0        0            4096 Dec 27 01:50 ..\n";
+  QStringList names;
+  for (const FtpDirItem& item : FtpClient::parseUnixListing(once + once, now)) names << item.name;
+  EXPECT_EQ(names, QStringList({"R1.TXT", "R2.TXT"}));
+  const QByteArray machine = "type=file;size=1; R1.TXT\r\ntype=dir; ACK\r\n";
+  names.clear();
+  for (const FtpDirItem& item : FtpClient::parseMlsdListing(machine + machine)) names << item.name;
+  EXPECT_EQ(names, QStringList({"R1.TXT", "ACK"}));
+}
+
 TEST(FtpClientSftp, RoundTripRecordsHostKeyOnFirstUse) {
   SftpServer server(kLayout);
   ASSERT_TRUE(server.isRunning()) << server.error().toStdString();

@@ -40,6 +40,18 @@ TEST(Money, RefusesBadTextNamingIt) {
 
 // The range is symmetric, so every amount has a negation and an absolute value;
 // a text just beyond either end is refused as too large, naming the text.
+// A control character in a refused text is shown, not passed on: a NUL once
+// ended the message in the middle of the text.
+TEST(Money, RefusedTextWithControlCharactersIsNamedWhole) {
+  const QString text = QString::fromLatin1("12\0\x31\r", 5);
+  try {
+    Money::parse(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const MoneyError& e) {
+    EXPECT_STREQ(e.what(), "\"12\\x001\\x0d\" is not a valid amount");
+  }
+}
+
 TEST(Money, RangeIsSymmetricAndTextsBeyondItAreTooLarge) {
   struct Case { const char* text; bool accepted; };
   const Case cases[] = {

@@ -9,6 +9,7 @@
 #include "remittance/EobIndex.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/ReceiverSettings.h"
+#include "shell/X12FileHelpers.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -161,22 +162,49 @@ TEST(EobIndex, TwoGroupsWithTheSameSetControlAreTwoChecks) {
 TEST(EobIndex, MissingSegmentsAndBadValuesLeaveColumnsEmptyOrDefaulted) {
   Index index;
   const QString path = write(index.work + "ERA0002.835",
-                             interchange("000000203", {set("0002", {"BPR*H*ABC*C*NON************20240230~",
-                                                                    "N1*PR*SECOND PAYER~", "N1*PE*CLINIC~"})}));
-  index.add(path);
+                             interchange("000000203", {set("0002", {"BPR*H**C*NON************20240230~",
+                                                                    "TRN*1*NOTICE2~", "N1*PR*SECOND PAYER~",
+                                                                    "N1*PE*CLINIC~"})}));
+  index.add(path);  // no message
   const QList<QVariantMap> rows = index.rows();
   ASSERT_EQ(rows.size(), 1);
   const QVariantMap& r = rows[0];
   EXPECT_EQ(r["PaymentDate"].toString(), "2026-03-04");  // 30 February is no date: today
-  EXPECT_EQ(r["PaymentAmount"].toLongLong(), 0);         // no number
+  EXPECT_EQ(r["PaymentAmount"].toLongLong(), 0);         // empty BPR02
+  EXPECT_FALSE(r["PaymentAmount"].isNull());
   EXPECT_EQ(r["PayerName"].toString(), "SECOND PAYER");
   EXPECT_TRUE(r["PayerID"].toString().isEmpty());
   EXPECT_TRUE(r["PayeeID"].toString().isEmpty());
   EXPECT_TRUE(r["PayerSecondID"].isNull());
-  EXPECT_TRUE(r["Check_EFT_Number"].isNull());
   EXPECT_TRUE(r["TRN03"].isNull());
   EXPECT_TRUE(r["TRN04"].isNull());
   EXPECT_TRUE(r["BPR10"].toString().isEmpty());
+}
+
+// A payment amount that is there but is no number is never stored as a 0 the
+// payer did not send: the check is indexed without an amount and the user is
+// told which file, check and text.
+TEST(EobIndex, APaymentAmountThatIsNoNumberIsLeftEmptyAndNamed) {
+  Index index;
+  QStringList body = kFullSet;
+  body[0] = "BPR*I*1,234.50*C*ACH*CCP*01*999999999*DA*123456*1512345678**01*888888888*DA*654321*20240116~";
+  QStringList good = kFullSet;
+  good[1] = "TRN*1*CHK10002*1512345678~";
+  const QString path = write(index.work + "COMMA.835", interchange("000000211", {set("0001", body), set("0002", good)}));
+  try {
+    index.add(path);
+    ADD_FAILURE() << "no message for the amount";
+  } catch (const EobIndexError& e) {
+    EXPECT_EQ(e.message(),
+              "The 835 file COMMA.835: the payment amount of check CHK10001 (transaction set 0001) cannot be read "
+              "(BPR02 \"1,234.50\" is not a valid amount); the check is indexed without an amount.");
+  }
+  const QList<QVariantMap> rows = index.rows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0]["PaymentAmount"].isNull());
+  EXPECT_EQ(rows[0]["Check_EFT_Number"].toString(), "CHK10001");
+  EXPECT_EQ(rows[1]["PaymentAmount"].toLongLong(), Money::parse("1234.56").raw());
+  EXPECT_TRUE(QFileInfo::exists(index.folder + "COMMA.835"));
 }
 
 TEST(EobIndex, LinesWithoutTerminatorReadTheSame) {
@@ -324,7 +352,7 @@ TEST(EobIndex, ViewerCreationMakesTheIndexAndLongTextsAreCut) {
   QStringList body = kFullSet;
   body[2] = "N1*PR*" + QString(70, 'P') + "*XV*ACME01~";
   const QList<QVariantMap> sets =
-      EobIndex::ReadTransactionSets(interchange("1", {set("0001", body)}), "X.835", '*', '~');
+      EobIndex::ReadTransactionSets(interchange("000000001", {set("0001", body)}), "X.835", '*', '~');
   ASSERT_EQ(sets.size(), 1);
   EXPECT_EQ(sets[0]["PayerName"].toString(), QString(60, 'P'));
 }
@@ -337,4 +365,48 @@ TEST(EobIndex, AFileThatIsNotThereIsAnErrorNamingIt) {
   } catch (const EobIndexError& e) {
     EXPECT_TRUE(e.message().contains("MISSING.835"));
   }
+}
+
+// A file the index cannot take as it came is refused whole, naming the file and
+// every fault, before anything is written: no row, and the file where it was.
+TEST(EobIndex, AFileThatIsNoWholeRemittanceIsRefusedByName) {
+  Index index;
+  QStringList noTrn = kFullSet;
+  noTrn.removeAt(1);
+  const QStringList whole = set("0001", kFullSet);
+  struct Case {
+    const char* name;
+    QStringList lines;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CUT.835", interchange("000000220", {whole}).mid(0, 5), "The 835 file CUT.835 is incomplete: no SE segment after ST control number 0001."},
+      {"NEXT.835", interchange("000000221", {whole.mid(0, 4), whole}),
+       "The 835 file NEXT.835 is incomplete: no SE segment after ST control number 0001."},
+      {"GROUPEND.835", QStringList{isa("000000222"), "GS*HP*A*B*20240115*1200*1*X*005010X221A1~"} + whole.mid(0, 4) +
+                           QStringList{"GE*1*1~", "IEA*1*000000222~"},
+       "The 835 file GROUPEND.835 is incomplete: no SE segment after ST control number 0001."},
+      {"NOTRN.835", interchange("000000223", {whole, set("0002", noTrn)}),
+       "The 835 file NOTRN.835 is incomplete: transaction set 0002 has no TRN segment."},
+      {"TWO.835", interchange("000000224", {set("0001", {}), whole.mid(0, 3)}),
+       "The 835 file TWO.835 is incomplete: transaction set 0001 has no BPR and no TRN segment; "
+       "no SE segment after ST control number 0001."},
+      {"NOSETS.835", interchange("000000225", {}), "The 835 file NOSETS.835 is incomplete: it holds no transaction set."},
+      {"NOISA.835", whole, "The 835 file NOISA.835 is not an X12 file: its first segment is no ISA."},
+      {"ENDLESS.835", QStringList{isa("000000226"), "GS*HP~", "ST*835*0001*" + QString(kMaxX12SegmentLength, 'A')},
+       "The 835 file ENDLESS.835 cannot be read: segment 3 is longer than 1048576 characters."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = write(index.work + c.name, c.lines);
+    try {
+      index.add(path);
+      ADD_FAILURE() << "taken in";
+    } catch (const EobFileError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(index.folder + c.name));
+  }
+  EXPECT_FALSE(Database::openFolder(index.folder)->tableExists("EOBS"));
 }

@@ -60,7 +60,7 @@ TEST(MappingTables, AnOlderAPADJSGetsApplyReversalFalseOnEveryRowAtTheNextIntake
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("ISA*00*          *00*          *ZZ*PAYER          *ZZ*SUBMITTER01    *240115*1200*^*00501*000000001*0*P*:~\r\n"
-          "ST*835*0001~\r\nBPR*I*10*C*ACH~\r\nSE*3*0001~\r\nIEA*1*000000001~\r\n");
+          "ST*835*0001~\r\nBPR*I*10*C*ACH~\r\nTRN*1*CHK1~\r\nSE*4*0001~\r\nIEA*1*000000001~\r\n");
   f.close();
   p.view.AddFile(file, receiverSettings().EDIReportsDirectory + "835/", '*', ':', '~');
   auto db = p.db();

@@ -7,7 +7,10 @@ and "GET <path as sent>" for every request, so a test can check the path its
 client asked for. Faults come from the JSON file --faults, read again at every
 request: {"<path as sent>": {"status": 404}} answers that status with a small
 HTML page; {"<path as sent>": {"cut": N}} announces the whole length but sends
-only the first N bytes and closes the connection.
+only the first N bytes and closes the connection. A fault with "host" applies
+only to requests whose Host header names that host (any port), so one server
+can play a failing address and a working one. Each request is also printed as
+"FROM <Host header> <path as sent>".
 """
 import argparse
 import http.server
@@ -45,8 +48,12 @@ def main():
             self.wfile.write(body)
 
         def do_GET(self):
+            host = self.headers.get("Host", "")
             print("GET " + self.path, flush=True)
+            print("FROM " + host + " " + self.path, flush=True)
             rule = faults().get(self.path, {})
+            if "host" in rule and rule["host"] != host.rsplit(":", 1)[0]:
+                rule = {}
             if "status" in rule:
                 self.page(int(rule["status"]), "fault")
                 return

@@ -312,6 +312,11 @@ void HttpServer::setStatus(const QString& path, int status) {
   writeFaults();
 }
 
+void HttpServer::setStatusFor(const QString& host, const QString& path, int status) {
+  m_faults << QStringLiteral("\"%1\": {\"status\": %2, \"host\": \"%3\"}").arg(path).arg(status).arg(host);
+  writeFaults();
+}
+
 void HttpServer::setCut(const QString& path, int bytes) {
   m_faults << QStringLiteral("\"%1\": {\"cut\": %2}").arg(path).arg(bytes);
   writeFaults();
@@ -320,6 +325,14 @@ void HttpServer::setCut(const QString& path, int bytes) {
 void HttpServer::clearFaults() {
   m_faults.clear();
   writeFaults();
+}
+
+QStringList HttpServer::hostRequests() {
+  requests();
+  QStringList out;
+  for (const QString& line : output().split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("FROM "))) out << line.mid(5).trimmed();
+  return out;
 }
 
 QStringList HttpServer::requests() {

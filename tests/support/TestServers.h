@@ -126,9 +126,12 @@ class HttpServer : public Server {
   HttpServer();
   // The path as the client sends it ("/updates5//data/x.adt").
   void setStatus(const QString& path, int status);
+  // The same only for requests whose Host header names host ("127.0.0.1").
+  void setStatusFor(const QString& host, const QString& path, int status);
   void setCut(const QString& path, int bytes);
   void clearFaults();
   QStringList requests();  // "GET <path>" lines, in order
+  QStringList hostRequests();  // "<Host header> <path>" of each request, in order
 
  private:
   void writeFaults();
