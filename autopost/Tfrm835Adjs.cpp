@@ -405,6 +405,7 @@ void Tfrm835Adjs::FormShow() {
                    {{"c", ins}}, "InsuranceCodes");
   adjustmentCodeChoice->setChoices(procedureCodes(check_->conn835APMedisoft(), {"P", "S", "T", "U", "V"}));
   showCarrier();
+  emit shown();
 }
 
 void Tfrm835Adjs::FinishReview() {

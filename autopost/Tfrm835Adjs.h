@@ -127,6 +127,10 @@ class Tfrm835Adjs : public QDialog {
   void btnContinueReviewClick();
   void btnContinuePostClick();
 
+ signals:
+  // The window stands on the check with its rows and pick lists filled.
+  void shown();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 

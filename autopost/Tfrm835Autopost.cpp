@@ -5,6 +5,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTime>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +24,7 @@
 
 #include "autopost/CheckGridModels.h"
 #include "autopost/ClaimReview.h"
+#include "autopost/PostingRun.h"
 #include "autopost/Tfrm835Adjs.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -29,6 +34,7 @@
 #include "remittance/Tfrm835Setup.h"
 #include "shell/PracticeSearch.h"
 #include "shell/ReceiverSettings.h"
+#include "shell/TfrmOutput.h"
 #include "shell/TfrmProgress.h"
 #include "shell/WindowRegistry.h"
 
@@ -377,9 +383,135 @@ void Tfrm835Autopost::tbPostClick() {
   if (options && options->cbSaveReasonNotes->isChecked()) SaveReasonNotes();
 }
 
+namespace {
+
+// Waits while window messages run: between tries of a unit that met a lock.
+void pauseForOtherUser() {
+  QEventLoop wait;
+  QTimer::singleShot(Clock::userWaitMs(1000), &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
+QString elapsedText(qint64 ms) { return QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss")); }
+
+}  // namespace
+
+PostingRun::Options Tfrm835Autopost::postingOptions() {
+  PostingRun::Options o;
+  if (const Tfrm835Setup* s = win().frm835Setup) {
+    o.depositCode = s->DefaultDepositCode();
+    o.addDeniedNote = s->cbAddDeniedNote->isChecked();
+    o.deniedNoteCode = s->edtDeniedNote->text();
+    o.updateClaimStatusDenied = s->cbUpdateClaimStatusDenied->isChecked();
+    o.markAllComplete = s->cbMarkAllComplete->isChecked();
+  }
+  return o;
+}
+
+PostingContext Tfrm835Autopost::postingContext() const {
+  return {PostingDate(), receiverSettings().UserCode, Clock::now(), Clock::today()};
+}
+
 bool Tfrm835Autopost::Post835() {
-  Dialogs::showMessage(QStringLiteral("\"Post Payments and Adjustments\" is not available yet."));
-  return false;
+  CollapseAll();
+  if (!check_.isOpen() || check_.insuranceCode().isEmpty()) {
+    Dialogs::showMessage(QStringLiteral("Unable to post EOB, Insurance Company Unknown"));
+    return false;
+  }
+  QElapsedTimer started;
+  started.start();
+  cxGrid1->setEnabled(false);
+  TfrmProgress* progress = win().frmProgress;
+  PostingRun::Outcome outcome = PostingRun::Outcome::Failed;
+  try {
+    PostingRun run(check_, postingOptions(), postingContext());
+    std::unique_ptr<Database> lockDb = Database::openFolder(receiverSettings().PracticeProductDirectory);
+    RecordLocks locks(*lockDb);
+    qint64 shownSecond = -1;
+    PostingRun::Progress steps;
+    steps.claim = [&](int claim, int claims, int lines) {
+      if (!progress) return;
+      progress->gCurrent->setRange(0, claims);
+      progress->gCurrent->setValue(claim);
+      progress->Label1->setText(QStringLiteral("Posting 835 Content."));
+      progress->gTotal->setRange(0, qMax(1, lines));
+      progress->gTotal->setValue(0);
+      if (!progress->isVisible()) progress->show();
+      QCoreApplication::processEvents();
+    };
+    steps.line = [&] {
+      if (!progress) return;
+      progress->gTotal->setValue(progress->gTotal->value() + 1);
+      const qint64 second = started.elapsed() / 1000;
+      if (second != shownSecond) {
+        shownSecond = second;
+        progress->Label1->setText(QStringLiteral("Posting 835.. ") + elapsedText(started.elapsed()));
+      }
+      QCoreApplication::processEvents();
+    };
+    for (;;) {
+      // The patients of the check are held for the unit; one another user
+      // holds is waited for, with the message, until it is free.
+      QStringList held;
+      QString lockedChart;
+      try {
+        Transaction take(*lockDb);
+        for (const QString& chart : run.charts()) {
+          lockedChart = chart;
+          if (locks.acquire(QStringLiteral("MWPAT"), chart)) held << chart;
+        }
+        take.commit();
+      } catch (const DbError& e) {
+        if (!e.isLock()) throw;
+        Dialogs::message(QStringLiteral("Patient ") + lockedChart +
+                             QStringLiteral(" is locked by another user. Autopost can not continue until the record "
+                                            "is closed by the other user."),
+                         {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
+        pauseForOtherUser();
+        continue;
+      }
+      outcome = run.post(steps);
+      try {
+        Transaction give(*lockDb);
+        for (const QString& chart : held) locks.release(QStringLiteral("MWPAT"), chart);
+        give.commit();
+      } catch (const DbError&) {
+        // Locks of this process left behind are taken over by its next unit
+        // and are stale once it ends.
+      }
+      if (outcome != PostingRun::Outcome::Locked) break;
+      Dialogs::message(run.lockMessage() + QStringLiteral(" Autopost can not continue until the record is closed by the other user."),
+                       {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
+      pauseForOtherUser();
+    }
+    if (outcome == PostingRun::Outcome::Failed) {
+      if (TfrmOutput* output = win().frmOutput) {
+        output->AddLine(run.failedStep());
+        output->AddLine(run.failedMessage());
+        output->AddLine(QStringLiteral("The check was not posted: %1.").arg(run.failedAt()));
+      }
+      Dialogs::showMessage(QStringLiteral("The check was not posted; nothing of it was written. At %1: %2: %3")
+                               .arg(run.failedAt(), run.failedStep(), run.failedMessage()));
+    }
+  } catch (const DbError& e) {
+    outcome = PostingRun::Outcome::Failed;
+    Dialogs::showMessage(QStringLiteral("The check was not posted; nothing of it was written: %1").arg(e.message()));
+  }
+  setWindowTitle(QStringLiteral("835 Autopost... Completed in ") + elapsedText(started.elapsed()));
+  if (progress) {
+    progress->gTotal->setVisible(true);
+    progress->close();
+  }
+  cxGrid1->setEnabled(true);
+  RefreshGrid();
+  if (outcome == PostingRun::Outcome::NoDeposit) {
+    Dialogs::showMessage(QStringLiteral("EOB was not posted. Unable to find Deposit."));
+    return false;
+  }
+  if (outcome != PostingRun::Outcome::Posted) return false;
+  tbPrintClick();
+  finish(ModalResult::Yes);
+  return true;
 }
 
 void Tfrm835Autopost::CreateTasks() {}
@@ -572,9 +704,13 @@ int Tfrm835Autopost::CurrentClaim() const {
   return i.isValid() ? i.row() : -1;
 }
 
-QVariantMap Tfrm835Autopost::CurrentClaimRow() const {
+QVariantMap Tfrm835Autopost::CurrentClaimRow() {
   const int row = CurrentClaim();
-  return row >= 0 && row < claimsModel->rowCount() ? claimsModel->rowAt(row) : QVariantMap();
+  if (row < 0 || row >= claimsModel->rowCount() || !check_.isOpen()) return {};
+  return check_.connAutopostDir()
+      .rows(QStringLiteral(R"(SELECT * FROM "ERA2100" WHERE "ID2100" = :id)"),
+            {{"id", claimsModel->rowAt(row).value(QStringLiteral("ID2100"))}})
+      .value(0);
 }
 
 void Tfrm835Autopost::ExpandClaim(int row) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "autopost/PostingRun.h"
 #include "remittance/AutopostCheck.h"
 #include "remittance/AutopostWindow.h"
 
@@ -100,8 +101,12 @@ class Tfrm835Autopost : public QDialog, public AutopostWindow {
   // The ERA options the review reads, from the ERA setup's controls.
   static ReviewOptions reviewOptions();
 
-  // The posting run. True when the check was posted.
+  // The posting run (PostingRun.h): the check posts whole or not at all,
+  // waiting with a message while another user holds one of its patients.
+  // True when the check was posted; the window's result is then mrYes.
   bool Post835();
+  static PostingRun::Options postingOptions();
+  PostingContext postingContext() const;
   void CreateTasks();
   void SaveReasonNotes();
 
@@ -133,7 +138,7 @@ class Tfrm835Autopost : public QDialog, public AutopostWindow {
   void RefreshGrid();
   void SetCurrentClaim(int row);
   int CurrentClaim() const;  // row of the claims view, -1 when none
-  QVariantMap CurrentClaimRow() const;
+  QVariantMap CurrentClaimRow();  // the whole ERA2100 row
   void ExpandClaim(int row);
   int ExpandedClaim() const { return expandedClaim_; }
   void SetCurrentLine(int row);

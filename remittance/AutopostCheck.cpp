@@ -101,14 +101,15 @@ void AutopostCheck::setEra1000(const QString& column, const QVariant& value) {
   db.exec(QStringLiteral(R"(UPDATE "ERA1000" SET %1 = :v)").arg(Database::quoted(column)), {{"v", value}}, "ERA1000");
 }
 
-QVariantMap AutopostCheck::carrier() {
+QVariantMap AutopostCheck::carrier(bool withEdits) {
   const QString code = insuranceCode();
   if (d->carrier.key != code) d->carrier.clear();
   const QList<QVariantMap> rows =
       conn835APMedisoft().rows(QStringLiteral(R"(SELECT * FROM "MWINS" WHERE "Code" = :code)"), {{"code", code}});
   if (rows.isEmpty() || code.isEmpty()) return {};
   QVariantMap row = rows.first();
-  for (auto it = d->carrier.values.cbegin(); it != d->carrier.values.cend(); ++it) row.insert(it.key(), it.value());
+  if (withEdits)
+    for (auto it = d->carrier.values.cbegin(); it != d->carrier.values.cend(); ++it) row.insert(it.key(), it.value());
   return row;
 }
 

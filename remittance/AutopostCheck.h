@@ -60,8 +60,8 @@ class AutopostCheck {
   void setEra1000(const QString& column, const QVariant& value);
 
   // tblMWINS: the carrier row of ERA1000.InsuranceCode with its pending
-  // edits; empty when MWINS has no such carrier.
-  QVariantMap carrier();
+  // edits (without them: as stored); empty when MWINS has no such carrier.
+  QVariantMap carrier(bool withEdits = true);
   bool carrierExists();
   void editCarrier(const QString& field, const QVariant& value);
   bool carrierEdited() const;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include "autopost/CheckGridModels.h"
 #include "autopost/Tfrm835Adjs.h"
 #include "autopost/Tfrm835Autopost.h"
 #include "platform/Database.h"
