@@ -24,6 +24,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Launcher.h"
 #include "remittance/Tfrm835Setup.h"
+#include "remittance/Tfrm835View.h"
 #include "remittance/TfrmRemitInfo.h"
 #include "shell/ReceiverSettings.h"
 #include "app/StartupSteps.h"
@@ -439,7 +440,18 @@ void TfrmMain::DownloadReports1Click() {
 void TfrmMain::ViewClaimResponses1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->btnViewReports->click();
 }
-void TfrmMain::ViewERA8351Click() { notAvailableYet(ViewERA8351); }
+void TfrmMain::ViewERA8351Click() {
+  Tfrm835View* viewer = win().frm835View;
+  if (!viewer) return;
+  const ReceiverSettings& rs = receiverSettings();
+  if (rs.EDIReportsDirectory.isEmpty()) {
+    Dialogs::showMessage(QStringLiteral("The EDI reports folder is not known, so there are no 835 files to view."));
+    return;
+  }
+  TfrmSetup* setup = win().frmSetup;
+  viewer->ViewReports(rs.EDIReportsDirectory + QStringLiteral("835/"),
+                      setup && setup->edtERAExport ? setup->edtERAExport->text() : QString());
+}
 void TfrmMain::OpenSavedReport1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->Button4->click();
 }
