@@ -94,6 +94,9 @@ void TfrmPostTransmit::PackandIndex1Click() {
 // Archiving and purging.
 
 void TfrmPostTransmit::ArchiveReports1Click() {
+  // Off in the archive view: archiving its rows into their own folder would
+  // remove the only copy.
+  if (!ArchiveReports1->isEnabled()) return;
   TfrmProgress* progress = win().frmProgress;
   if (Dialogs::askYesNo(QStringLiteral("Archive file(s)?"))) {
     try {

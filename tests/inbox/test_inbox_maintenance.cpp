@@ -83,6 +83,12 @@ TEST(InboxMaintenance, ArchivingTakesRowsOlderThan180DaysAndThePurgesTheDayItsel
   script({"No"});
   box.w().ArchiveReports1Click();
   EXPECT_NE(findRow(box.rows(), "D200.RSP"), nullptr);
+  // Off, as in the archive view, it does nothing at all.
+  box.w().ArchiveReports1->setEnabled(false);
+  script({"Yes"});
+  box.w().ArchiveReports1Click();
+  EXPECT_NE(findRow(box.rows(), "D200.RSP"), nullptr);
+  EXPECT_EQ(messages().size(), 2);
 }
 
 TEST(InboxMaintenance, ANameArchivedBeforeReplacesTheFileAndKeepsTheOlderRow) {
