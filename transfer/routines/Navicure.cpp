@@ -5,14 +5,7 @@ namespace TransferRoutines {
 
 // NAVICURE: claim files go into /IN; every subfolder of /out/ holds reports.
 Routine navicure() {
-  Routine r;
-  r.name = QStringLiteral("ftpNavicure");
-  r.partner = QStringLiteral("NAVICURE");
-  r.protocol = FtpClient::Protocol::Sftp;
-  r.port = 22;
-  r.profile = Profile::A;
-  r.idleTimeout = 0;
-  r.caption = QStringLiteral("FTP Transmit.SSH  {host}:{port}");
+  Routine r = sftpRoutine(QStringLiteral("ftpNavicure"), QStringLiteral("NAVICURE"), Profile::A);
   r.hasDefaultHost = true;
   r.upload.enabled = true;
   r.upload.remoteFolder = QStringLiteral("IN");
