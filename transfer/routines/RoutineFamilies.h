@@ -15,6 +15,10 @@ inline constexpr const char* kSshCaption = "FTP Transmit.SSH  {host}:{port}";
 // The common SFTP start of most rows: port 22 (a "<partner> Port" setting
 // overrides it), the SSH caption, and the profile.
 Routine sftpRoutine(const QString& name, const QString& partner, Profile profile);
+// The common start of the FTP and FTP-over-SSL rows: the protocol and port
+// (a "<partner> Port" setting overrides it), profile B, and no caption, so
+// the window keeps the caption of the last routine unless the row sets one.
+Routine ftpRoutine(const QString& name, const QString& partner, FtpClient::Protocol protocol, int port);
 // A folder of the root listing that must be there.
 FolderCheck inRoot(const QString& name, const QString& missingMessage, bool resetsPhase = false);
 // A folder whose every entry is fetched, found in the root listing first.
