@@ -12,10 +12,7 @@ Routine navicure() {
   r.upload.handOver = true;
   r.download.when = DownloadWhen::ReceiveCalls;
   r.download.honoursNoDownload = true;
-  Source reports = plainSource(QStringLiteral("out/"));
-  reports.walkSubfolders = true;
-  reports.walk = isFolderNotHidden;
-  r.download.sources = {reports};
+  r.download.sources = {subfolderSource(QStringLiteral("out/"))};
   r.download.after = AfterFetch::Delete;
   r.download.counts = true;
   r.download.handOver = true;

@@ -53,6 +53,13 @@ Source plainSource(const QString& folder) {
   return s;
 }
 
+Source subfolderSource(const QString& folder) {
+  Source s = plainSource(folder);
+  s.walkSubfolders = true;
+  s.walk = isFolderNotHidden;
+  return s;
+}
+
 bool isFolderNotHidden(const FtpDirItem& item) { return item.isFolder() && !item.name.startsWith(u'.'); }
 
 // A send without a claim type the clearinghouse files claims under has no

@@ -25,6 +25,9 @@ FolderCheck inRoot(const QString& name, const QString& missingMessage, bool rese
 Source checkedSource(const QString& folder, const QString& listedName, const QString& missingMessage);
 // A folder whose every entry is fetched.
 Source plainSource(const QString& folder);
+// A folder whose subfolders are each emptied: those not hidden, unless the
+// row sets another walk.
+Source subfolderSource(const QString& folder);
 bool isFolderNotHidden(const FtpDirItem& item);
 // A send without a claim type the clearinghouse files claims under has no
 // folder to go to: says so and sends nothing.
