@@ -1,6 +1,8 @@
 // The NAVICURE row of the routine table.
 #include "transfer/routines/RoutineFamilies.h"
 
+#include "transfer/TfrmFtp.h"
+
 namespace TransferRoutines {
 
 // NAVICURE: claim files go into /IN; every subfolder of /out/ holds reports.
@@ -20,3 +22,10 @@ Routine navicure() {
 }
 
 }  // namespace TransferRoutines
+
+// Entry points of the dispatch.
+
+bool TfrmFtp::ftpNavicure(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
+                          const QString& LocalFolder, int Mode) {
+  return RunRoutine(QStringLiteral("ftpNavicure"), TransferRoutines::makeArgs(FileName, Login, Password, Host, Mode, LocalFolder));
+}
