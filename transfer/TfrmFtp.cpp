@@ -12,6 +12,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "transfer/RoutineTable.h"
 
 TfrmFtp::TfrmFtp(QWidget* parent) : QDialog(parent) {
   setObjectName("frmFtp");
@@ -68,8 +69,7 @@ bool TfrmFtp::SetupFTP() {
 }
 
 bool TfrmFtp::RunRoutine(const QString& routineName, const TransferRoutines::Args& args) {
-  const TransferRoutines::Routine* routine = TransferRoutines::find(routineName);
-  return routine && TransferRoutines::run(*this, *routine, args);
+  return TransferRoutines::runByName(*this, routineName, args);
 }
 
 void TfrmFtp::FormShow() {
