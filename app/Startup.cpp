@@ -77,6 +77,11 @@ void connectWindows() {
   QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesReopenRequested, r.frmBackupRestore, [] {
     if (!receiverSettings().PartnerMissing) win().frmPostTransmit->PrepareAfterSettings();
   });
+  r.frm835View->autopost = r.frm835Autopost;
+  // The viewer keeps the ERA export folder it was opened with; the inbox's
+  // intake copies every 835 there.
+  QObject::connect(r.frm835View, &Tfrm835View::eraExportDirChanged, r.frmPostTransmit,
+                   [](const QString& folder) { win().frmPostTransmit->EraExportDir = folder; });
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {

@@ -18,9 +18,11 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "inbox/RejectionWriteBack.h"
 #include "inbox/ReportIntake.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/FileFiling.h"
@@ -128,6 +130,10 @@ TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   TagSettings::setTag(reFile, kSettingsGroup);
   FontDialog1 = reFile->font();
 
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  connect(Timer1, &QTimer::timeout, this, &TfrmPostTransmit::Timer1Timer);
+
   auto* gridArea = new QWidget(this);
   auto* gridLayout = new QVBoxLayout(gridArea);
   gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +157,7 @@ TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   resize(1000, 700);
 
   createPopups();
-  connectCommandsToCome();
+  connectHousekeepingCommands();
 
   connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { onFocusedRowChanged(); });

@@ -147,7 +147,8 @@ void ReportIndex::completePlacements() {
       }
       settled << staged;
     }
-    if (moved) FileFiling::SyncFolder(folder_);
+    // The records go only once the renames that complete them are durable.
+    if (moved && !FileFiling::SyncFolder(folder_)) return;
     if (settled.isEmpty()) return;
     Transaction unit(*db_);
     QSqlQuery drop = db_->prepare(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "Staged" = :staged)"));
@@ -158,17 +159,18 @@ void ReportIndex::completePlacements() {
 }
 
 void ReportIndex::retirePlacements() {
-  if (placed_.isEmpty() || !db_) return;
+  // Records go only once the renames that complete them are durable; those
+  // left stay until the next opening finds their copies gone and drops them.
+  const QStringList placed = placed_;
+  placed_.clear();
+  if (placed.isEmpty() || !db_ || !FileFiling::SyncFolder(folder_)) return;
   try {
-    FileFiling::SyncFolder(folder_);
     Transaction unit(*db_);
     QSqlQuery drop = db_->prepare(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "Staged" = :staged)"));
-    for (const QString& staged : placed_) db_->run(drop, {{"staged", staged}}, kPlacements);
+    for (const QString& staged : placed) db_->run(drop, {{"staged", staged}}, kPlacements);
     unit.commit();
   } catch (const std::exception&) {
-    // The records stay; the next opening finds their copies gone and drops them.
   }
-  placed_.clear();
 }
 
 QSqlQuery& ReportIndex::statement(const QString& sql) {

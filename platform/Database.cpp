@@ -1,11 +1,13 @@
 #include "platform/Database.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -15,11 +17,15 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTime>
 #include <QUrl>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "platform/Clock.h"
 
 namespace {
 
@@ -538,4 +544,135 @@ void Database::snapshot(const QString& databaseFile, const QString& target) {
   }
   sqlite3_close(source);
   sqlite3_close(copy);
+}
+
+// Record locks.
+
+namespace {
+
+bool processAlive(qint64 pid) {
+  if (pid <= 0) return false;
+  // Signal 0 only asks whether the process exists; EPERM means it does but
+  // belongs to another user.
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QString lockHolderText(const RecordLockHolder& h) {
+  QString who = h.owner.isEmpty() ? QStringLiteral("another user") : h.owner;
+  if (!h.host.isEmpty()) who += QStringLiteral(" on ") + h.host;
+  if (!h.lockedAt.isEmpty()) who += QStringLiteral(" since ") + h.lockedAt;
+  return who;
+}
+
+}  // namespace
+
+QString RecordLocks::mkRecordLocks() {
+  return QStringLiteral(
+      "CREATE TABLE \"RecordLocks\" (\n"
+      "  \"TableName\" VARCHAR(64) NOT NULL,\n"
+      "  \"RowKey\" VARCHAR(64) NOT NULL,\n"
+      "  \"Owner\" VARCHAR(64),\n"
+      "  \"Host\" VARCHAR(255),\n"
+      "  \"Process\" BIGINT,\n"
+      "  \"LockedAt\" VARCHAR(19),\n"
+      "  PRIMARY KEY (\"TableName\", \"RowKey\")\n"
+      ")");
+}
+
+RecordLocks::RecordLocks(Database& lockDb) : db_(lockDb) {
+  db_.ensureTable(QString::fromLatin1(kTable), mkRecordLocks());
+}
+
+RecordLockHolder RecordLocks::thisProcess() {
+  RecordLockHolder h;
+  h.owner = qEnvironmentVariable("USER");
+  if (h.owner.isEmpty()) h.owner = qEnvironmentVariable("LOGNAME");
+  h.host = QSysInfo::machineHostName();
+  h.process = QCoreApplication::applicationPid();
+  h.lockedAt = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return h;
+}
+
+bool RecordLocks::isStale(const RecordLockHolder& h) const {
+  // Only a process of this host can be seen to have ended; a lock of another
+  // desktop stays until that desktop lets go.
+  return h.host == QSysInfo::machineHostName() && !processAlive(h.process);
+}
+
+std::optional<RecordLockHolder> RecordLocks::holder(const QString& table, const QString& key) {
+  const QList<QVariantMap> found = db_.rows(
+      QStringLiteral("SELECT \"Owner\", \"Host\", \"Process\", \"LockedAt\" FROM \"RecordLocks\" "
+                     "WHERE \"TableName\" = :tab AND \"RowKey\" = :key"),
+      {{QStringLiteral("tab"), table}, {QStringLiteral("key"), key}});
+  if (found.isEmpty()) return std::nullopt;
+  const QVariantMap& row = found.first();
+  return RecordLockHolder{row.value("Owner").toString(), row.value("Host").toString(),
+                          row.value("Process").toLongLong(), row.value("LockedAt").toString()};
+}
+
+bool RecordLocks::acquire(const QString& table, const QString& key) {
+  const bool ownTransaction = !db_.inTransaction();
+  // The look and the take are one step, so two desktops never both take a row.
+  if (ownTransaction) db_.begin();
+  try {
+    const RecordLockHolder me = thisProcess();
+    const std::optional<RecordLockHolder> held = holder(table, key);
+    bool taken = true;
+    if (held && held->host == me.host && held->process == me.process) {
+      taken = false;
+    } else {
+      if (held) {
+        if (!isStale(*held))
+          throw DbError(QStringLiteral("The %1 row %2 is locked by %3.").arg(table, key, lockHolderText(*held)),
+                        kLockErrorCode, table);
+        db_.exec(QStringLiteral("DELETE FROM \"RecordLocks\" WHERE \"TableName\" = :tab AND \"RowKey\" = :key"),
+                 {{QStringLiteral("tab"), table}, {QStringLiteral("key"), key}}, QString::fromLatin1(kTable));
+      }
+      db_.exec(QStringLiteral("INSERT INTO \"RecordLocks\" (\"TableName\", \"RowKey\", \"Owner\", \"Host\", "
+                              "\"Process\", \"LockedAt\") VALUES (:tab, :key, :own, :hst, :pid, :at)"),
+               {{QStringLiteral("tab"), table},
+                {QStringLiteral("key"), key},
+                {QStringLiteral("own"), me.owner},
+                {QStringLiteral("hst"), me.host},
+                {QStringLiteral("pid"), me.process},
+                {QStringLiteral("at"), me.lockedAt}},
+               QString::fromLatin1(kTable));
+    }
+    if (ownTransaction) db_.commit();
+    return taken;
+  } catch (...) {
+    if (ownTransaction) {
+      try {
+        db_.rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void RecordLocks::release(const QString& table, const QString& key) {
+  const RecordLockHolder me = thisProcess();
+  db_.exec(QStringLiteral("DELETE FROM \"RecordLocks\" WHERE \"TableName\" = :tab AND \"RowKey\" = :key "
+                          "AND \"Host\" = :hst AND \"Process\" = :pid"),
+           {{QStringLiteral("tab"), table},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("hst"), me.host},
+            {QStringLiteral("pid"), me.process}},
+           QString::fromLatin1(kTable));
+}
+
+RecordLock::RecordLock(RecordLocks& locks, const QString& table, const QString& key)
+    : locks_(locks), table_(table), key_(key) {
+  taken_ = locks_.acquire(table_, key_);
+}
+
+RecordLock::~RecordLock() {
+  if (!taken_) return;
+  try {
+    locks_.release(table_, key_);
+  } catch (...) {
+    // A lock that cannot be removed now is this process's: the next unit of
+    // this process takes it again, and once the process ends it is stale.
+  }
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // Native error code of the practice database for "record or table locked by
@@ -137,4 +138,68 @@ class Transaction {
  private:
   Database& db_;
   bool done_ = false;
+};
+
+// Record locks: a row of a shared table held by one desktop for as long as a
+// unit of work on it runs. The locks are rows of the lock table (RecordLocks)
+// in the own-table database of a folder that every desktop sharing the data
+// sees: for practice rows the practice folder's own database
+// (PracticeProductDirectory), never the practice database itself, which
+// belongs to the practice-management program. A lock names its table and key,
+// its owner (user, host, process) and the time it was taken. A lock left by a
+// process of this host that has ended is stale and is taken over.
+//
+//   RecordLocks locks(*ownTables);
+//   {
+//     RecordLock held(locks, "MWCLA", QString::number(claim));  // DbError 5035 when another holds it
+//     Transaction unit(practice);
+//     ...
+//     unit.commit();
+//   }  // released with the unit
+struct RecordLockHolder {
+  QString owner;     // the user's login name
+  QString host;
+  qint64 process = 0;
+  QString lockedAt;  // 'YYYY-MM-DD HH:MM:SS'
+};
+
+class RecordLocks {
+ public:
+  static constexpr const char* kTable = "RecordLocks";
+  static QString mkRecordLocks();
+
+  // Creates the lock table in lockDb when it is missing.
+  explicit RecordLocks(Database& lockDb);
+
+  // Takes the lock of one row for this process. Throws DbError with
+  // kLockErrorCode, naming the row and its holder, when another process holds
+  // it. False when this process holds it already (nothing was taken, so the
+  // caller must not release it).
+  bool acquire(const QString& table, const QString& key);
+  // Gives up this process's lock of the row; another's lock stays.
+  void release(const QString& table, const QString& key);
+  // Who holds the row, stale locks included; none when it is free.
+  std::optional<RecordLockHolder> holder(const QString& table, const QString& key);
+
+  // This process as a lock's owner.
+  static RecordLockHolder thisProcess();
+
+ private:
+  bool isStale(const RecordLockHolder& h) const;
+  Database& db_;
+};
+
+// Holds one record lock for as long as it lives.
+class RecordLock {
+ public:
+  RecordLock(RecordLocks& locks, const QString& table, const QString& key);
+  ~RecordLock();
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+
+ private:
+  RecordLocks& locks_;
+  QString table_;
+  QString key_;
+  bool taken_ = false;
 };

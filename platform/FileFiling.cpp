@@ -121,11 +121,14 @@ bool renameAside(const QString& from, const QString& folder, QString* aside) {
   return false;
 }
 
-void syncFolder(const QString& folder) {
-  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
+bool syncFolder(const QString& folder) {
+  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int saved = errno;
   ::close(fd);
+  errno = saved;
+  return synced;
 }
 
 // Gives a written copy the source's times, as a file copy on the desktop
@@ -225,18 +228,6 @@ void removeNames(const QString& folder, const QStringList& names, const QString&
 }
 
 }  // namespace
-
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail(QStringLiteral("Cannot open the folder"), folder);
-  if (::fsync(fd) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    fail(QStringLiteral("Cannot write the folder"), folder);
-  }
-  ::close(fd);
-}
 
 void RemoveTwins(const QString& folder, const QString& name, const QString& keepAlso) {
   removeNames(folder, otherCases(folder, name), keepAlso);
@@ -390,7 +381,9 @@ StagedCopy::~StagedCopy() {
 
 QString StagedCopy::stagedName() const { return QFileInfo(temp_).fileName(); }
 
-void StagedCopy::syncName() { SyncFolder(folder_); }
+void StagedCopy::syncName() {
+  if (!syncFolder(folder_)) fail(QStringLiteral("Cannot write the folder"), folder_);
+}
 
 void StagedCopy::placeRecorded() {
   if (state_ != State::Staged && state_ != State::Kept) return;
@@ -435,11 +428,18 @@ void StagedCopy::undo() {
 
 void StagedCopy::finish(bool removeTwinsToo) {
   if (state_ != State::Placed) return;
+  finishUnsynced(removeTwinsToo);
+  syncFolder(folder_);
+}
+
+void StagedCopy::finishUnsynced(bool removeTwinsToo) {
+  if (state_ != State::Placed) return;
   if (!aside_.isEmpty()) ::unlink(native(aside_).constData());
   if (removeTwinsToo) RemoveTwins(folder_, QFileInfo(target_).fileName(), source_);
-  syncFolder(folder_);
   state_ = State::Done;
 }
+
+bool SyncFolder(const QString& folder) { return syncFolder(folder); }
 
 bool samePath(const QString& a, const QString& b) {
   const QFileInfo ia(a), ib(b);

@@ -51,10 +51,6 @@ bool SetFileModified(const QString& path, const QDateTime& time);
 // FileFilingError when it fails; the target is then as it was. A source that
 // already is the target is left alone.
 void CopyInto(const QString& source, const QString& folder, const QString& name);
-// Makes a folder's entries durable: the names made, renamed and removed in it
-// so far survive a crash. Throws FileFilingError when the system refuses.
-void SyncFolder(const QString& folder);
-
 // Removes from folder the files whose names differ from name only in letter
 // case, except the file keepAlso names (a path) when it is one of them.
 void RemoveTwins(const QString& folder, const QString& name, const QString& keepAlso = QString());
@@ -85,6 +81,10 @@ void MoveInto(const QString& source, const QString& folder, const QString& name)
 // Throws FileFilingError when it fails.
 void CopyTo(const QString& source, const QString& target);
 
+// Makes the entries of a folder (names placed, renamed or removed) durable;
+// false when the system refuses (errno says why).
+bool SyncFolder(const QString& folder);
+
 // The steps of CopyInto for callers that do more work between copying and
 // renaming: stage a temporary copy, then place it, then finish (or undo).
 // A caller that deletes the source afterwards says so with sourceGoes: the
@@ -110,6 +110,9 @@ class StagedCopy {
   // Drops the replaced file, removes twins of other letter case (unless told
   // not to) and makes the folder's entries durable.
   void finish(bool removeTwins = true);
+  // finish() leaving the folder's entries to the caller, who places many
+  // copies into one folder and then makes them durable with SyncFolder once.
+  void finishUnsynced(bool removeTwins = true);
   QString target() const { return target_; }
 
   // For a caller whose own record names the copy before it is placed (a

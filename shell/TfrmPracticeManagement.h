@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class Database;
 class PrimaryPayments;
@@ -95,6 +96,27 @@ class TfrmPracticeManagement : public QObject {
 
   // The rejection processing's claim map; empty when the window is created.
   QStringList ClaimMap;
+
+  // Claim status and comment statements on connMedisoftPM (MWCLA), for the
+  // write-back of rejections (shell/ClaimStatusStatements.cpp). A claim is
+  // found by its "Claim Number" (and its "Chart Number" where the name says
+  // so); no matching row changes nothing. statusField picks the "Claim
+  // Status" field set (1, 2 or 3; a rejected secondary claim's is 2). The
+  // updates return the rows they changed; database errors are thrown as
+  // DbError. A caller that writes a claim in several statements runs them in
+  // one transaction of its own.
+  struct ClaimComment {
+    QString chartNumber;
+    qint64 claimNumber = 0;
+    QString comment;
+  };
+  int updtJustClaimStatus(const QString& stat, qint64 clm, int statusField = 1);
+  int updtJustClaimStatusWChart(const QString& stat, qint64 clm, const QString& chart, int statusField = 1);
+  std::optional<ClaimComment> qryClaimComment(qint64 clm);
+  std::optional<ClaimComment> qryClaimCommentwChart(qint64 clm, const QString& chart);
+  // "Comment" set to comm and, only when usr is not empty, "User Code" to usr.
+  int updtClaimComment(const QString& comm, qint64 clm, const QString& usr);
+  int updtClaimCommentWChart(const QString& comm, qint64 clm, const QString& chart, const QString& usr);
 
   // Rules of the receiver settings, exposed for the windows and tests that apply them.
   // "Extra 1", or "CLAIMMD" for an AVAILITY receiver whose FTP address,

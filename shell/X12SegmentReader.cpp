@@ -17,6 +17,9 @@ X12SegmentReader::X12SegmentReader(const QString& fileName) : fileName_(fileName
   size_ = file_.size();
 }
 
+X12SegmentReader::X12SegmentReader(const QByteArray& text, const QString& fileName)
+    : fileName_(fileName), size_(text.size()), buffer_(text), eof_(true), inMemory_(true) {}
+
 QStringList X12SegmentReader::components(int n) const { return SplitOnChar(element(n), component_); }
 
 QString X12SegmentReader::where() const {

@@ -25,6 +25,9 @@ class X12SegmentReader {
  public:
   // Opens the file; X12FileError when it cannot be read.
   explicit X12SegmentReader(const QString& fileName);
+  // Reads text already in memory (the lines of a file as a viewer loaded
+  // them, joined by line breaks); fileName names it in error texts.
+  X12SegmentReader(const QByteArray& text, const QString& fileName);
 
   // Reads the next segment; false at the end of the file.
   bool next();
@@ -49,7 +52,8 @@ class X12SegmentReader {
   bool terminatorIsLineBreak() const { return terminator_.isNull(); }
   QString fileName() const { return fileName_; }
 
-  qint64 position() const { return file_.pos() - qint64(buffer_.size() - at_); }  // bytes consumed
+  // Bytes consumed.
+  qint64 position() const { return inMemory_ ? qint64(at_) : file_.pos() - qint64(buffer_.size() - at_); }
   qint64 size() const { return size_; }
 
  private:
@@ -63,6 +67,7 @@ class X12SegmentReader {
   QByteArray buffer_;
   qsizetype at_ = 0;
   bool eof_ = false;
+  bool inMemory_ = false;  // the whole text is buffer_
   bool pendingCr_ = false;
 
   QString rest_;        // what followed a terminator on the line just cut

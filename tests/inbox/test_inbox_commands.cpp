@@ -54,6 +54,7 @@ TEST(InboxDelete, TheAnswersDecideWhatGoesAndTheFocusTakesTheNeighbourByFileName
 }
 
 TEST(InboxFind, FilesAreExaminedRowByRowUpToTheEndOfTheList) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();
@@ -119,6 +120,7 @@ TEST(InboxFind, TheDialogRunsEachRequestAndALongSearchAsksEvery200Files) {
 }
 
 TEST(InboxFind, TheViewerSearchGoesDownFromTheSelection) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();
@@ -164,6 +166,7 @@ TEST(InboxAdd, ChosenFilesAreTakenInAndMarkedAsAnswered) {
 }
 
 TEST(InboxOpen, OpenWithIsForPdfsAndTheFirstTenUnprintedPdfsAreMarkedWhenOpened) {
+  const RawAcknowledgements raw;
   Inbox box;
   // Twelve unprinted PDFs: the fixture's and eleven more.
   for (int i = 1; i <= 11; ++i) {
@@ -245,7 +248,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
   ASSERT_TRUE(box.focus("BATCH01.IBR"));
 
   box.w().CopytoClipboardandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER|AVAIL01\nIBR LINE 1|needle");
+  EXPECT_EQ(QApplication::clipboard()->text(), kBatchIbrShown);
   ASSERT_EQ(messages().size(), 1);
   EXPECT_TRUE(messages()[0].contains("\"Text Editor\"")) << messages()[0].toStdString();
 
@@ -260,7 +263,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
   some.setPosition(10, QTextCursor::KeepAnchor);
   box.w().reFile->setTextCursor(some);
   box.w().CopySelectedTextandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER");
+  EXPECT_EQ(QApplication::clipboard()->text(), kBatchIbrShown.left(10));
   const QString run = logLines().filter("RUN ").value(0);
   EXPECT_TRUE(run.endsWith(" IN " + work() + "temp/")) << run.toStdString();
   EXPECT_TRUE(QFileInfo(work() + "temp").isDir());
@@ -270,7 +273,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
     return ConvertedReport{{"READABLE"}, ReportColour::Unchanged};
   });
   box.w().CopyFiletoClipboardandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER|AVAIL01\nIBR LINE 1|needle");
+  EXPECT_EQ(QApplication::clipboard()->text(), QString(kBatchIbr).trimmed());
   EXPECT_EQ(box.viewer(), "READABLE");
   EXPECT_EQ(messages().size(), 2);
 }
@@ -315,6 +318,7 @@ TEST(InboxMarks, PrintedTickAndProcessedStatusChangeTheRow) {
 }
 
 TEST(InboxOutput, OpenInSeparateWindowShowsTheViewerTextInTheFontDialogsFont) {
+  const RawAcknowledgements raw;
   Inbox box;
   box.open();
   box.w().AllFiles1Click();

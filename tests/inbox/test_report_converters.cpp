@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "inbox/ReportConverters.h"
+#include "inbox/converters/ClearinghouseReports.h"
 
 using namespace ReportConverters;
 
@@ -73,21 +74,21 @@ TEST(ConverterSlots, EachKindReachesItsSlotOnlyForItsPartners) {
 }
 
 TEST(ConverterSlots, ConvertReportRunsTheSlotsWhoseConditionHolds) {
-  const ReportSource ack{"ACK0001.997", "997", "/reports/ACK0001.997", "AVAILITY"};
-  // Until its converter comes, a slot shows the lines as loaded.
-  const ConvertedReport raw = ConvertReport({"ISA*00", "AK1*HC*1~"}, ack);
-  EXPECT_EQ(raw.lines, QStringList({"ISA*00", "AK1*HC*1~"}));
+  const ReportSource status{"CLAIMACK.277", "277CA", "/reports/CLAIMACK.277", "AVAILITY"};
+  // A file that no slot takes shows as loaded.
+  const ConvertedReport raw = ConvertReport({"ISA*00", "STC*A1:20~"}, {"NOTES.TXT", "TXT", "/reports/NOTES.TXT", "AVAILITY"});
+  EXPECT_EQ(raw.lines, QStringList({"ISA*00", "STC*A1:20~"}));
   EXPECT_EQ(raw.colour, ReportColour::Unchanged);
   {
-    SlotOverride converted("Convert997", addsHeader);
-    const ConvertedReport report = ConvertReport({"ISA*00"}, ack);
-    EXPECT_EQ(report.lines, QStringList({"REPORT ACK0001.997", "ISA*00"}));
+    SlotOverride converted("Convert277CA", addsHeader);
+    const ConvertedReport report = ConvertReport({"ISA*00"}, status);
+    EXPECT_EQ(report.lines, QStringList({"REPORT CLAIMACK.277", "ISA*00"}));
     EXPECT_EQ(report.colour, ReportColour::Blue);
     // A slot whose condition does not hold is not run.
-    EXPECT_EQ(ConvertReport({"ISA*00"}, {"ACK0002.999", "999", "/reports/ACK0002.999", "AVAILITY"}).lines,
-              QStringList({"ISA*00"}));
+    SlotOverride other("Convert27S", addsHeader);
+    EXPECT_EQ(ConvertReport({"ISA*00"}, {"RESP.IBR", "IBR", "/reports/RESP.IBR", "TMHP"}).lines, QStringList({"ISA*00"}));
   }
-  EXPECT_EQ(ConverterSlotNamed("Convert997")->convert, &ShowAsLoaded);  // the override has gone
+  EXPECT_EQ(ConverterSlotNamed("Convert277CA")->convert, &Convert277CA);  // the override has gone
   EXPECT_THROW(SlotOverride("NoSuchSlot", addsHeader), std::invalid_argument);
 }
 
