@@ -78,7 +78,9 @@ class BuildGolden : public ::testing::TestWithParam<GoldenBuild> {};
 TEST_P(BuildGolden, TheSamplePracticeBuildsTheKeptBytes) {
   const GoldenBuild& g = GetParam();
   qputenv("SABLECREST_NOW", "2025-12-20T09:30:15");
-  const QString root = TestEnv::makeDir("root");
+  // Folders of their own: a claim file already in the working folder would
+  // move the control number on.
+  const QString root = TestEnv::makeDir(QStringLiteral("%1/root").arg(g.name));
   SamplePractice::Options o;
   o.root = root;
   o.claims = 60;
@@ -96,7 +98,7 @@ TEST_P(BuildGolden, TheSamplePracticeBuildsTheKeptBytes) {
   rs.DataPath = data + "MWDDF.ADD";
   rs.PracticeProductDirectory = data + "Sablecrest/";
   rs.PracticeReceiverSettingsFile = data + rs.ReceiverCode + ".ini";
-  rs.WorkingDirectory = TestEnv::makeDir("work");
+  rs.WorkingDirectory = TestEnv::makeDir(QStringLiteral("%1/work").arg(g.name));
   Tfrm837 options;
   TfrmOutput output;
   TfrmProgress progress;
