@@ -31,6 +31,9 @@ int QueryColumns::indexOf(const QString& name) const {
 QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values)
     : columns_(std::move(columns)), values_(std::move(values)), exists_(true) {}
 
+QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::shared_ptr<const StoredRow> stored)
+    : columns_(std::move(columns)), stored_(std::move(stored)), exists_(true) {}
+
 QueryRow QueryRow::absent(std::shared_ptr<const QueryColumns> columns) {
   QueryRow r;
   r.columns_ = std::move(columns);
@@ -48,27 +51,88 @@ bool QueryRow::has(const QString& column) const { return columns_ && columns_->i
 
 QStringList QueryRow::columnNames() const { return columns_ ? columns_->names() : QStringList(); }
 
+const StoredRow::Cell* QueryRow::cell(const QString& column) const {
+  if (!columns_) return nullptr;
+  const int i = columns_->indexOf(column);
+  if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
+  if (!exists_ || !stored_) return nullptr;
+  return &stored_->cells[size_t(i)];
+}
+
+QByteArrayView QueryRow::bytesOf(const StoredRow::Cell& c) const {
+  return QByteArrayView(stored_->bytes.constData() + c.offset, c.size);
+}
+
+QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
+  // As the Qt driver hands the engine's values out.
+  switch (c.kind) {
+    case StoredRow::Kind::Null:
+      return QVariant(QMetaType::fromType<QString>());
+    case StoredRow::Kind::Integer:
+      return QVariant(qlonglong(c.integer));
+    case StoredRow::Kind::Real:
+      return QVariant(c.real);
+    case StoredRow::Kind::Blob:
+      return QVariant(bytesOf(c).toByteArray());
+    case StoredRow::Kind::Text:
+      break;
+  }
+  return QVariant(c.size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(bytesOf(c)));
+}
+
 QVariant QueryRow::value(const QString& column) const {
   if (!columns_) return QVariant();
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    return c ? valueOf(*c) : QVariant();
+  }
   const int i = columns_->indexOf(column);
   if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
   if (!exists_) return QVariant();
   return values_[size_t(i)];
 }
 
-bool QueryRow::isNull(const QString& column) const { return value(column).isNull(); }
+bool QueryRow::isNull(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    return !c || c->kind == StoredRow::Kind::Null;
+  }
+  return value(column).isNull();
+}
 
-QString QueryRow::text(const QString& column) const {
-  const QVariant v = value(column);
-  if (v.isNull()) return QString();
-  QString s = v.toString();
+namespace {
+
+QString withoutTrailingBlanks(QString s) {
   qsizetype end = s.size();
   while (end > 0 && s.at(end - 1) == u' ') --end;
   s.truncate(end);
   return s;
 }
 
+}  // namespace
+
+QString QueryRow::text(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return QString();
+    if (c->kind == StoredRow::Kind::Text) {
+      // A blank is one byte in UTF-8: the field is cut before it is decoded.
+      QByteArrayView t = bytesOf(*c);
+      while (!t.isEmpty() && t.back() == ' ') t.chop(1);
+      return t.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(t);
+    }
+  }
+  const QVariant v = value(column);
+  if (v.isNull()) return QString();
+  return withoutTrailingBlanks(v.toString());
+}
+
 qint64 QueryRow::integer(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return 0;
+    if (c->kind == StoredRow::Kind::Integer) return c->integer;
+  }
   const QVariant v = value(column);
   return v.isNull() ? 0 : v.toLongLong();
 }
@@ -76,6 +140,11 @@ qint64 QueryRow::integer(const QString& column) const {
 bool QueryRow::flag(const QString& column) const { return integer(column) != 0; }
 
 Money QueryRow::money(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return Money();
+    if (c->kind == StoredRow::Kind::Integer) return Money::fromRaw(c->integer);
+  }
   const QVariant v = value(column);
   if (v.isNull()) return Money();
   if (v.typeId() == QMetaType::QString) {
@@ -89,6 +158,10 @@ Money QueryRow::money(const QString& column) const {
 }
 
 QDate QueryRow::date(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return QDate();
+  }
   const QVariant v = value(column);
   if (v.isNull()) return QDate();
   if (v.typeId() == QMetaType::QDate) return v.toDate();
@@ -101,9 +174,9 @@ QDate QueryRow::date(const QString& column) const {
     int digits[8];
     int n = 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-      const char16_t c = t.at(i).unicode();
-      if (c < u'0' || c > u'9') break;
-      digits[n++] = c - u'0';
+      const char16_t ch = t.at(i).unicode();
+      if (ch < u'0' || ch > u'9') break;
+      digits[n++] = ch - u'0';
     }
     if (n == 8) {
       const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
@@ -117,66 +190,57 @@ QDate QueryRow::date(const QString& column) const {
 // ---------------------------------------------------------------------------
 // Prepared statements
 
-namespace {
+// The walks read every row of their statements and copy most of them out:
+// they read over the engine's own interface (NativeQuery), which binds the
+// same :names and gives the same values as the Qt driver, a value at a time.
+RowQuery::RowQuery(Database& db, const QString& sql) : sql_(sql), query_(std::make_unique<NativeQuery>(db, sql)) {}
 
-// The :names a statement holds (outside quoted names and texts). Qt refuses
-// to bind a name the statement does not hold, so only these are bound.
-QSet<QString> placeholdersOf(const QString& sql) {
-  QSet<QString> names;
-  QChar quote;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    const QChar c = sql.at(i);
-    if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-      continue;
-    }
-    if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
-      qsizetype end = i + 1;
-      while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_')) ++end;
-      names.insert(sql.mid(i + 1, end - i - 1));
-      i = end - 1;
-    }
-  }
-  return names;
-}
-
-}  // namespace
-
-RowQuery::RowQuery(Database& db, const QString& sql)
-    : db_(db), sql_(sql), placeholders_(placeholdersOf(sql)), query_(db.prepare(sql)) {
-  query_.setForwardOnly(true);
-}
+RowQuery::~RowQuery() = default;
 
 void RowQuery::open(const QVariantMap& params) {
-  query_.finish();
-  QVariantMap bound;
-  for (auto it = params.cbegin(); it != params.cend(); ++it)
-    if (placeholders_.contains(it.key())) bound.insert(it.key(), it.value());
-  db_.run(query_, bound);
-  if (!columns_) {
-    const QSqlRecord rec = query_.record();
-    QStringList names;
-    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
-    columns_ = std::make_shared<QueryColumns>(names);
-  }
+  query_->exec(params);
+  if (!columns_) columns_ = std::make_shared<QueryColumns>(query_->columnNames());
 }
 
 QVariant RowQuery::value(const QString& column) const {
   const int i = columns_ ? columns_->indexOf(column) : -1;
   if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
-  return query_.value(i);
+  return query_->value(i);
 }
 
-bool RowQuery::next() { return query_.next(); }
+bool RowQuery::next() { return query_->next(); }
 
 QueryRow RowQuery::row() const {
   const int n = int(columns_ ? columns_->names().size() : 0);
-  std::vector<QVariant> values;
-  values.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) values.push_back(query_.value(i));
-  return QueryRow(columns_, std::move(values));
+  auto stored = std::make_shared<StoredRow>();
+  stored->cells.resize(size_t(n));
+  stored->bytes.reserve(1024);
+  for (int i = 0; i < n; ++i) {
+    StoredRow::Cell& c = stored->cells[size_t(i)];
+    switch (query_->kind(i)) {
+      case NativeQuery::Kind::Null:
+        c.kind = StoredRow::Kind::Null;
+        break;
+      case NativeQuery::Kind::Integer:
+        c.kind = StoredRow::Kind::Integer;
+        c.integer = query_->integer(i);
+        break;
+      case NativeQuery::Kind::Real:
+        c.kind = StoredRow::Kind::Real;
+        c.real = query_->real(i);
+        break;
+      case NativeQuery::Kind::Text:
+      case NativeQuery::Kind::Blob: {
+        c.kind = query_->kind(i) == NativeQuery::Kind::Text ? StoredRow::Kind::Text : StoredRow::Kind::Blob;
+        const QByteArrayView b = query_->bytes(i);
+        c.offset = quint32(stored->bytes.size());
+        c.size = quint32(b.size());
+        stored->bytes.append(b);
+        break;
+      }
+    }
+  }
+  return QueryRow(columns_, std::move(stored));
 }
 
 QueryRow RowQuery::first(const QVariantMap& params) {
@@ -194,7 +258,7 @@ QList<QueryRow> RowQuery::all(const QVariantMap& params) {
   return out;
 }
 
-void RowQuery::close() { query_.finish(); }
+void RowQuery::close() { query_->finish(); }
 
 // ---------------------------------------------------------------------------
 // Selection

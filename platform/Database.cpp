@@ -502,6 +502,168 @@ void BulkInsert::step() {
   if (rc != SQLITE_DONE) throwNative(sqlite3_db_handle(stmt), rc, table_);
 }
 
+namespace {
+
+[[noreturn]] void throwStatement(sqlite3* db, int rc, const QString& sql, const QString& path) {
+  const int primary = rc & 0xff;
+  if (primary == kSqliteBusy || primary == kSqliteLocked) throw DbError(lockMessage(QString(), path), kLockErrorCode);
+  QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Unknown database error");
+  const QString statement = sql.simplified();
+  if (!statement.isEmpty()) message += QStringLiteral(" [%1]").arg(statement.left(200));
+  throw DbError(message, primary);
+}
+
+// Binds one value as the Qt driver binds it, after the conversions of
+// Database::run (dates as ISO text).
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw) {
+  const QVariant value = storable(raw);
+  if (value.isNull()) return sqlite3_bind_null(stmt, index);
+  switch (value.userType()) {
+    case QMetaType::QByteArray: {
+      const QByteArray bytes = value.toByteArray();
+      return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+      return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double:
+      return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+      return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime:
+      return [&] {
+        const QString text = value.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+      }();
+    case QMetaType::QTime:
+      return [&] {
+        const QString text = value.toTime().toString(u"hh:mm:ss.zzz");
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+      }();
+    default: {
+      const QString text = value.toString();
+      return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+}  // namespace
+
+NativeQuery::NativeQuery(Database& db, const QString& sql) : db_(db), sql_(sql) {
+  sqlite3* raw = nativeHandle(db.connection());
+  if (!raw) throw DbError(QStringLiteral("The database %1 gives no native connection.").arg(db.path()));
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    if (stmt) sqlite3_finalize(stmt);
+    throwStatement(raw, rc, sql, db.path());
+  }
+  if (!stmt) throw DbError(QStringLiteral("The statement holds no SQL. [%1]").arg(sql.simplified().left(200)));
+  stmt_ = stmt;
+}
+
+NativeQuery::~NativeQuery() {
+  if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+void NativeQuery::exec(const QVariantMap& params) {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  onRow_ = firstPending_ = false;
+  for (auto it = params.cbegin(); it != params.cend(); ++it) {
+    const QByteArray name = placeholder(it.key()).toUtf8();
+    const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+    if (index == 0) continue;
+    const int rc = bindValue(stmt, index, it.value());
+    if (rc != SQLITE_OK) throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  onRow_ = rc == SQLITE_ROW;
+  firstPending_ = true;
+}
+
+bool NativeQuery::next() {
+  if (firstPending_) {
+    firstPending_ = false;
+    return onRow_;
+  }
+  if (!onRow_) return false;
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  onRow_ = false;
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  return false;
+}
+
+void NativeQuery::finish() {
+  sqlite3_reset(static_cast<sqlite3_stmt*>(stmt_));
+  onRow_ = firstPending_ = false;
+}
+
+QStringList NativeQuery::columnNames() const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  QStringList names;
+  const int n = sqlite3_column_count(stmt);
+  for (int i = 0; i < n; ++i)
+    names << QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+  return names;
+}
+
+NativeQuery::Kind NativeQuery::kind(int column) const {
+  switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), column)) {
+    case SQLITE_INTEGER:
+      return Kind::Integer;
+    case SQLITE_FLOAT:
+      return Kind::Real;
+    case SQLITE_BLOB:
+      return Kind::Blob;
+    case SQLITE_NULL:
+      return Kind::Null;
+    default:
+      return Kind::Text;
+  }
+}
+
+qint64 NativeQuery::integer(int column) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), column); }
+
+double NativeQuery::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), column); }
+
+QByteArrayView NativeQuery::bytes(int column) const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const void* data = sqlite3_column_type(stmt, column) == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                                      : static_cast<const void*>(sqlite3_column_text(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  return QByteArrayView(static_cast<const char*>(data ? data : ""), size);
+}
+
+QVariant NativeQuery::value(int column) const {
+  switch (kind(column)) {
+    case Kind::Null:
+      return QVariant(QMetaType::fromType<QString>());
+    case Kind::Integer:
+      return QVariant(qlonglong(integer(column)));
+    case Kind::Real:
+      return QVariant(real(column));
+    case Kind::Blob:
+      return QVariant(bytes(column).toByteArray());
+    case Kind::Text:
+      break;
+  }
+  const QByteArrayView text = bytes(column);
+  return QVariant(text.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(text));
+}
+
 bool Database::isDatabaseFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
