@@ -146,6 +146,11 @@ void Claim837Builder::AddError(const QString& message) {
   ErrorFound = true;
 }
 
+QDate Claim837Builder::BuildDay() {
+  if (!Ctx.Today.isValid()) Ctx.Today = Clock::today();
+  return Ctx.Today;
+}
+
 void Claim837Builder::AddErrorOnce(const QString& message) {
   if ((QLatin1Char('\n') + ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
   AddError(message);
