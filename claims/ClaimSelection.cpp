@@ -217,27 +217,26 @@ QueryRow RowQuery::row() const {
   stored->bytes.reserve(1024);
   for (int i = 0; i < n; ++i) {
     StoredRow::Cell& c = stored->cells[size_t(i)];
-    switch (query_->kind(i)) {
+    QByteArrayView b;
+    const NativeQuery::Kind kind = query_->read(i, c.integer, c.real, b);
+    switch (kind) {
       case NativeQuery::Kind::Null:
         c.kind = StoredRow::Kind::Null;
         break;
       case NativeQuery::Kind::Integer:
         c.kind = StoredRow::Kind::Integer;
-        c.integer = query_->integer(i);
         break;
       case NativeQuery::Kind::Real:
         c.kind = StoredRow::Kind::Real;
-        c.real = query_->real(i);
         break;
       case NativeQuery::Kind::Text:
-      case NativeQuery::Kind::Blob: {
-        c.kind = query_->kind(i) == NativeQuery::Kind::Text ? StoredRow::Kind::Text : StoredRow::Kind::Blob;
-        const QByteArrayView b = query_->bytes(i);
+      case NativeQuery::Kind::Blob:
+        c.kind = StoredRow::Kind::Text;
         c.offset = quint32(stored->bytes.size());
         c.size = quint32(b.size());
         stored->bytes.append(b);
+        if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
         break;
-      }
     }
   }
   return QueryRow(columns_, std::move(stored));
@@ -492,10 +491,12 @@ Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters) 
 
 namespace {
 
-// The claims of a receiver (parameter :rec) in the walk's order: the claim,
-// its case, patient and insured, restricted to claims that have a billing
-// group (the payer and provider conditions of BillingGroupsSql).
-QString claimSource(const StatusRule& rule, const ClaimFilters& filters) {
+// The claims the build may bill: the claim, its case, patient and insured,
+// restricted to claims that have a billing group (the payer and provider
+// conditions of BillingGroupsSql). walked: the claims of one receiver
+// (parameter :rec) as the walks take them, through the walk's order table;
+// otherwise the claims of every receiver, as that table is filled.
+QString claimSource(const StatusRule& rule, const ClaimFilters& filters, bool walked = true) {
   const bool secondary = rule.sequence == ClaimSequence::Secondary;
   const QString n = policyNumber(rule.sequence);
   // One primary remittance per claim: the practice does not keep the chart and
@@ -512,20 +513,35 @@ QString claimSource(const StatusRule& rule, const ClaimFilters& filters) {
   const QString payerIds = secondary ? QStringLiteral("(%1 OR %2)").arg(present("i.\"PrimaryClaimsPayerID\""),
                                                                        present("i.\"SecondaryClaimsPayerID\""))
                                      : present("i.\"PrimaryClaimsPayerID\"");
+  const QString joins = QStringLiteral(
+                            "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n"
+                            "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
+                            "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
+                            "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
+                            "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%1\"\n")
+                            .arg(n);
+  if (walked)
+    // The order table holds exactly the claims the conditions below admit.
+    return QStringLiteral(
+               "FROM %1 o\n"
+               "CROSS JOIN \"MWCLA\" c\n"
+               "%2"
+               "%3"
+               "WHERE o.\"Receiver\" = :rec\n"
+               "  AND c.\"Claim Number\" = o.\"Claim Number\"\n")
+        .arg(q(QString::fromLatin1(ClaimOrderTable)), joins, remittance);
   return QStringLiteral(
              "FROM \"MWCLA\" c\n"
-             "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n"
-             "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
-             "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
-             "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
-             "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%1\"\n"
+             "%1"
              "%2"
-             "WHERE c.\"EMC Receiver %1\" = :rec\n"
-             "  AND %3\n"
-             "  AND %4%5\n")
-      .arg(n, remittance, sequenceConditions(rule), payerIds, whereTail(rule, filters));
+             "WHERE c.\"EMC Receiver %3\" IS NOT NULL\n"
+             "  AND %4\n"
+             "  AND %5%6\n")
+      .arg(joins, remittance, n, sequenceConditions(rule), payerIds, whereTail(rule, filters));
 }
 
+// The order in which the walks take a receiver's claims: by billing group,
+// then by claim number.
 QString walkOrder(ClaimSequence sequence) {
   return QStringLiteral("c.\"Provider\", c.\"Insurance Carrier %1\", c.\"Facility\", c.\"Claim Number\"")
       .arg(policyNumber(sequence));
@@ -541,8 +557,8 @@ Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters) {
                "  c.\"Provider\" AS \"GroupProvider\", c.\"Insurance Carrier %2\" AS \"GroupCarrier\",\n"
                "  c.\"Facility\" AS \"GroupFacility\"\n"
                "%3"
-               "ORDER BY %4")
-               .arg(claimColumns(rule), n, claimSource(rule, filters), walkOrder(rule.sequence));
+               "ORDER BY o.\"Walk\"")
+               .arg(claimColumns(rule), n, claimSource(rule, filters));
   st.params = tailParams(rule, filters);
   return st;
 }
@@ -573,6 +589,9 @@ Statement BadInsuredSql(ClaimSequence sequence) {
 
 void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters) {
   const QString table = q(QString::fromLatin1(ClaimChargesTable));
+  const QString order = q(QString::fromLatin1(ClaimOrderTable));
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(order));
   db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Claim Number\" INTEGER, \"Entry Number\" INTEGER)").arg(table));
   // Every charge, payment and adjustment of the claims the build may bill; the
   // queries over a claim's charges keep their own conditions.
@@ -585,6 +604,21 @@ void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFi
           tailParams(rule, filters));
   db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\", \"Entry Number\")")
               .arg(q(QString::fromLatin1(ClaimChargesTable) + QStringLiteral("ByClaim")), table));
+  // The claims every walk takes, numbered once in the walks' order: the
+  // claims, their lines and the per-claim walks follow the numbers, without
+  // sorting their rows or reading the claim's case, patient and insured again.
+  const QString n = policyNumber(rule.sequence);
+  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Walk\" INTEGER PRIMARY KEY, \"Receiver\" TEXT, "
+                         "\"Claim Number\" INTEGER)")
+              .arg(order));
+  db.exec(QStringLiteral(
+              "INSERT INTO %1 (\"Walk\", \"Receiver\", \"Claim Number\")\n"
+              "SELECT ROW_NUMBER() OVER (ORDER BY c.\"EMC Receiver %2\", %3), c.\"EMC Receiver %2\", c.\"Claim Number\"\n"
+              "%4")
+              .arg(order, n, walkOrder(rule.sequence), claimSource(rule, filters, false)),
+          tailParams(rule, filters));
+  db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Receiver\", \"Walk\")")
+              .arg(q(QString::fromLatin1(ClaimOrderTable) + QStringLiteral("ByReceiver")), order));
 }
 
 QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias) {
@@ -620,14 +654,23 @@ Statement serviceLines(Database& db, const StatusRule& rule, const ClaimFilters&
     const QString name = chargeColumns.contains(c.toCaseFolded()) ? c + QStringLiteral("_1") : c;
     procedure << QStringLiteral("pr.%1 AS %2").arg(q(c), q(name));
   }
-  // The claims' own source, so the lines come in the order of the claims.
-  QString source = claimSource(rule, filters);
-  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
-  source.insert(where, QStringLiteral(
-                           "JOIN %1 k ON k.\"Claim Number\" = c.\"Claim Number\"\n"
-                           "JOIN \"MWTRN\" t ON t.\"Entry Number\" = k.\"Entry Number\"\n"
-                           "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n")
-                           .arg(q(QString::fromLatin1(ClaimChargesTable))));
+  // The walked claims' charges in the claims' order. The payer is joined
+  // only for an exclusion that names its type.
+  const QString payer = exclusion.contains(QLatin1String("i.\""))
+                            ? QStringLiteral(
+                                  "JOIN \"MWCLA\" c ON c.\"Claim Number\" = o.\"Claim Number\"\n"
+                                  "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n")
+                                  .arg(policyNumber(rule.sequence))
+                            : QString();
+  const QString source = QStringLiteral(
+                             "FROM %1 o\n"
+                             "CROSS JOIN %2 k\n"
+                             "JOIN \"MWTRN\" t ON t.\"Entry Number\" = k.\"Entry Number\"\n"
+                             "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n"
+                             "%3"
+                             "WHERE o.\"Receiver\" = :rec\n"
+                             "  AND k.\"Claim Number\" = o.\"Claim Number\"\n")
+                             .arg(q(QString::fromLatin1(ClaimOrderTable)), q(QString::fromLatin1(ClaimChargesTable)), payer);
   QStringList charge;
   for (const QString& c : ServiceLineColumns()) charge << QStringLiteral("t.") + q(c);
   Statement st;
@@ -636,9 +679,8 @@ Statement serviceLines(Database& db, const StatusRule& rule, const ClaimFilters&
                "%2"
                "  AND t.\"Transaction Type\" <= 'H'\n"
                "  AND t.\"Insurance %3 Responsible\" = 1%4\n"
-               "ORDER BY %5, t.\"Entry Number\"")
-               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence), exclusion,
-                    walkOrder(rule.sequence));
+               "ORDER BY o.\"Walk\", k.\"Entry Number\"")
+               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence), exclusion);
   st.params = tailParams(rule, filters);
   st.params.insert(exclusionParams);
   return st;
@@ -675,15 +717,16 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
 }
 
 Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {
-  QString source = claimSource(rule, filters);
-  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
-  source.insert(where, QStringLiteral("LEFT JOIN (%1) x ON x.\"Claim Number\" = c.\"Claim Number\"\n").arg(perClaimSql));
+  // The walked claims come from the order table: the claim's own rows are
+  // not read again.
   Statement st;
   st.sql = QStringLiteral(
-               "SELECT x.*, c.\"Claim Number\" AS \"WalkClaim\"\n"
-               "%1"
-               "ORDER BY %2")
-               .arg(source, walkOrder(rule.sequence));
+               "SELECT x.*, o.\"Claim Number\" AS \"WalkClaim\"\n"
+               "FROM %1 o\n"
+               "LEFT JOIN (%2) x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
+               "WHERE o.\"Receiver\" = :rec\n"
+               "ORDER BY o.\"Walk\"")
+               .arg(q(QString::fromLatin1(ClaimOrderTable)), perClaimSql);
   st.params = tailParams(rule, filters);
   return st;
 }

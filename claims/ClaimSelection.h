@@ -154,6 +154,11 @@ inline constexpr const char* OlderProgramFile = "QUENLO3.EXE";
 // table of the practice connection (never part of the practice database),
 // because the charge table is not indexed by claim in every practice.
 inline constexpr const char* ClaimChargesTable = "BuildClaimCharges";
+// Per-build order of the claims the walks take (a temporary table beside the
+// charge index): each claim the selection admits, with its receiver and its
+// place in the walk, so that the claims, their lines and the per-claim walks
+// follow it without sorting their rows or reading the claim's rows again.
+inline constexpr const char* ClaimOrderTable = "BuildClaimOrder";
 
 // "Program File" compared with this program: the base name, in any letter
 // case and with or without ".exe" ("C:\Apps\Tobrin.EXE" is "TOBRIN").
@@ -196,7 +201,9 @@ Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters);
 // policy is missing (parameter :ecr).
 Statement BadInsuredSql(ClaimSequence sequence);
 
-// The charge index: created on the practice connection before the walk.
+// The charge index and the walks' order table: created (again) on the
+// practice connection before the walk; ClaimsSql, the service lines and the
+// per-claim walks read through them.
 void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters);
 // FROM text of a claim's charges by the index: MWTRN under the given alias,
 // restricted by WHERE <indexAlias>."Claim Number" = :claim.

@@ -635,6 +635,30 @@ NativeQuery::Kind NativeQuery::kind(int column) const {
   }
 }
 
+NativeQuery::Kind NativeQuery::read(int column, qint64& integer, double& real, QByteArrayView& bytes) const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+      return Kind::Null;
+    case SQLITE_INTEGER:
+      integer = sqlite3_column_int64(stmt, column);
+      return Kind::Integer;
+    case SQLITE_FLOAT:
+      real = sqlite3_column_double(stmt, column);
+      return Kind::Real;
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_column_blob(stmt, column);
+      bytes = QByteArrayView(static_cast<const char*>(data ? data : ""), sqlite3_column_bytes(stmt, column));
+      return Kind::Blob;
+    }
+    default: {
+      const unsigned char* text = sqlite3_column_text(stmt, column);
+      bytes = QByteArrayView(text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_bytes(stmt, column));
+      return Kind::Text;
+    }
+  }
+}
+
 qint64 NativeQuery::integer(int column) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), column); }
 
 double NativeQuery::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), column); }

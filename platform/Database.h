@@ -161,6 +161,9 @@ class NativeQuery {
   double real(int column) const;
   // Text as stored (UTF-8) or a blob's bytes; valid until the row moves.
   QByteArrayView bytes(int column) const;
+  // The kind of column i and its value in one look (the fields of other
+  // kinds are left as they are): what copies many columns a row calls.
+  Kind read(int column, qint64& integer, double& real, QByteArrayView& bytes) const;
   // The value as the Qt driver hands it out: NULL as a null text, whole
   // numbers as qlonglong, reals as double, text as QString, blobs as
   // QByteArray.
