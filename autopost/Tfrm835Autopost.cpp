@@ -58,6 +58,8 @@ QTableView* gridView(QWidget* parent, const char* name, QAbstractItemModel* mode
   return v;
 }
 
+constexpr int kPaintIntervalMs = 30;
+
 const QString kChangeStatusQuestion = QStringLiteral(
     "Change the Claim Status of a claim may have unintended affects. Do you wish to continue?");
 
@@ -351,8 +353,16 @@ bool Tfrm835Autopost::ReviewData() {
       progress->Label1->setText(QStringLiteral("Reviewing 835 Content."));
       progress->show();
     }
-    review.run([progress] {
-      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
+    // The gauge and the window messages every few claims, not every claim:
+    // a repaint costs more than a claim's review.
+    int done = 0;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    review.run([&] {
+      ++done;
+      if (sincePaint.elapsed() < kPaintIntervalMs) return;
+      sincePaint.restart();
+      if (progress) progress->gCurrent->setValue(done);
       QCoreApplication::processEvents();
     });
   } catch (const ReviewError& e) {
@@ -427,27 +437,35 @@ bool Tfrm835Autopost::Post835() {
     PostingRun run(check_, postingOptions(), postingContext());
     std::unique_ptr<Database> lockDb = Database::openFolder(receiverSettings().PracticeProductDirectory);
     RecordLocks locks(*lockDb);
-    qint64 shownSecond = -1;
-    PostingRun::Progress steps;
-    steps.claim = [&](int claim, int claims, int lines) {
-      if (!progress) return;
-      progress->gCurrent->setRange(0, claims);
-      progress->gCurrent->setValue(claim);
-      progress->Label1->setText(QStringLiteral("Posting 835 Content."));
-      progress->gTotal->setRange(0, qMax(1, lines));
-      progress->gTotal->setValue(0);
+    // The gauges follow the claims and lines; they are painted, and window
+    // messages run, every few milliseconds rather than at every line.
+    int claimAt = 0, claimCount = 0, lineAt = 0, lineCount = 0;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    auto paint = [&](bool now) {
+      if (!progress || (!now && sincePaint.elapsed() < kPaintIntervalMs)) return;
+      sincePaint.restart();
+      progress->gCurrent->setRange(0, claimCount);
+      progress->gCurrent->setValue(claimAt);
+      progress->gTotal->setRange(0, qMax(1, lineCount));
+      progress->gTotal->setValue(lineAt);
+      progress->Label1->setText(lineAt > 0 ? QStringLiteral("Posting 835.. ") + elapsedText(started.elapsed())
+                                           : QStringLiteral("Posting 835 Content."));
       if (!progress->isVisible()) progress->show();
+      progress->raise();
       QCoreApplication::processEvents();
     };
+    PostingRun::Progress steps;
+    steps.claim = [&](int claim, int claims, int lines) {
+      claimAt = claim;
+      claimCount = claims;
+      lineAt = 0;
+      lineCount = lines;
+      paint(claim == 1);
+    };
     steps.line = [&] {
-      if (!progress) return;
-      progress->gTotal->setValue(progress->gTotal->value() + 1);
-      const qint64 second = started.elapsed() / 1000;
-      if (second != shownSecond) {
-        shownSecond = second;
-        progress->Label1->setText(QStringLiteral("Posting 835.. ") + elapsedText(started.elapsed()));
-      }
-      QCoreApplication::processEvents();
+      ++lineAt;
+      paint(false);
     };
     for (;;) {
       // The patients of the check are held for the unit; one another user
@@ -503,7 +521,7 @@ bool Tfrm835Autopost::Post835() {
     progress->close();
   }
   cxGrid1->setEnabled(true);
-  RefreshGrid();
+  if (outcome != PostingRun::Outcome::Posted) RefreshGrid();  // a posted check's window closes
   if (outcome == PostingRun::Outcome::NoDeposit) {
     Dialogs::showMessage(QStringLiteral("EOB was not posted. Unable to find Deposit."));
     return false;

@@ -188,6 +188,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(t["Unapplied Amount"].toLongLong(), money("-10"));
     EXPECT_EQ(row("MWPAX", "Payment Reference", adj)["Payment Amount"].toLongLong(), money("-20"));
     EXPECT_EQ(row("MWTRN", "Entry Number", 1)["Adjustment Amount"].toLongLong(), money("-20"));
+    w.flush();
     EXPECT_EQ(row("MWPAT", "Chart Number", "SMIJO000")["Patient Reference Balance"].toLongLong(), money("-30"));
     EXPECT_EQ(row("MWDEP", "Entry Number", deposit)["Unapplied Amount"].toLongLong(), money("100"));
 
@@ -198,6 +199,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(b["Amount"].toLongLong(), money("50"));
     EXPECT_EQ(b["Unapplied Amount"].toLongLong(), 0);
     EXPECT_EQ(row("MWPAX", "Payment Reference", back)["Payment Amount"].toLongLong(), money("50"));
+    w.flush();
     EXPECT_EQ(row("MWDEP", "Entry Number", deposit)["Unapplied Amount"].toLongLong(), money("150"));
     EXPECT_EQ(row("MWPAT", "Chart Number", "SMIJO000")["Patient Reference Balance"].toLongLong(), money("20"));
     const QVariantMap charge = row("MWTRN", "Entry Number", 2);
@@ -217,6 +219,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(w.AddPayDetail(1, sequence, Money::parse("5"), Money::parse("5"), deposit, "", "MCPAY", "", true, false), 0);
   EXPECT_EQ(w.AddReversalDetail(0, 1, Money::parse("5"), Money::parse("5"), deposit, "", "TB", "", true, true), 0);
   EXPECT_EQ(w.AddPayDetail(777, 1, Money::parse("5"), Money::parse("5"), deposit, "", "MCPAY", "", true, false), 0);
+  w.flush();
   unit.commit();
   EXPECT_EQ(practiceSnapshot(p.db()), before);
 }
