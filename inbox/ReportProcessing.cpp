@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
+#include <QToolBar>
+#include <memory>
 
 #include "inbox/RejectionWriteBack.h"
 #include "inbox/ReportIntake.h"
@@ -64,11 +66,25 @@ void showError(const std::exception& e) {
     Dialogs::showMessage(QString::fromStdString(e.what()));
 }
 
+// While a processing command runs it lets the window handle its messages
+// (the pauses, a claim's lock retries): the tool bar is off meanwhile with the
+// menus, so that no second command starts inside it.
+class ToolBarOff {
+ public:
+  explicit ToolBarOff(QWidget* toolBar) : toolBar_(toolBar), was_(toolBar->isEnabled()) { toolBar_->setEnabled(false); }
+  ~ToolBarOff() { toolBar_->setEnabled(was_); }
+
+ private:
+  QWidget* toolBar_;
+  bool was_;
+};
+
 }  // namespace
 
 RejectionWriteBack& TfrmPostTransmit::writeBack() {
   if (!writeBack_) {
-    if (!win().frmPracticeManagement) throw DbError(QStringLiteral("The practice database is not open."));
+    if (!win().frmPracticeManagement)
+      throw WriteBackError(QStringLiteral("The practice database is not open, so no rejection can be written."), true);
     writeBack_ = std::make_unique<RejectionWriteBack>(*win().frmPracticeManagement);
   }
   return *writeBack_;
@@ -216,6 +232,7 @@ bool TfrmPostTransmit::ProcessRejects(const QString& fileName) {
 
 void TfrmPostTransmit::ToolButton1Click() {
   DisableButts(false);
+  ToolBarOff busy(ToolBar1);
   try {
     if (const std::optional<ReportRow> row = FocusedRow()) {
       const QString& ext = row->EXT;
@@ -248,6 +265,7 @@ void TfrmPostTransmit::ToolButton1Click() {
 
 void TfrmPostTransmit::ToolButton2Click() {
   DisableButts(false);
+  auto busy = std::make_unique<ToolBarOff>(ToolBar1);
   TfrmProgress* progress = win().frmProgress;
   try {
     const QList<ReportRow> unprocessed = connPostTransmit.qryUnprocessed();
@@ -295,6 +313,7 @@ void TfrmPostTransmit::ToolButton2Click() {
     showError(e);
   }
   DisableButts(true);
+  busy.reset();
   if (progress) progress->close();
   tableOpen_ = false;
   setDisplaySwitch(false);

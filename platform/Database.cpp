@@ -420,6 +420,50 @@ void BulkInsert::step() {
   if (rc != SQLITE_DONE) throwNative(sqlite3_db_handle(stmt), rc, table_);
 }
 
+bool Database::isDatabaseFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+void Database::snapshot(const QString& databaseFile, const QString& target) {
+  sqlite3* source = nullptr;
+  sqlite3* copy = nullptr;
+  auto fail = [&](const QString& what, sqlite3* on) {
+    const QString reason = on ? QString::fromUtf8(sqlite3_errmsg(on)) : QStringLiteral("out of memory");
+    if (source) sqlite3_close(source);
+    if (copy) sqlite3_close(copy);
+    throw DbError(what + QStringLiteral(": ") + reason, 0);
+  };
+  if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    fail(QStringLiteral("The database %1 cannot be read").arg(databaseFile), source);
+  sqlite3_busy_timeout(source, kDefaultBusyTimeoutMs);
+  if (sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK)
+    fail(QStringLiteral("The copy %1 cannot be written").arg(target), copy);
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+  if (!backup) fail(QStringLiteral("The database %1 cannot be copied").arg(databaseFile), copy);
+  // All pages in one step: the copy is of one moment, under one read lock.
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    rc = sqlite3_backup_step(backup, -1);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    sqlite3_sleep(100);
+  }
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) {
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      sqlite3_close(source);
+      sqlite3_close(copy);
+      throw DbError(QStringLiteral("The database %1 is in use by another user and cannot be copied now.").arg(databaseFile),
+                    kLockErrorCode);
+    }
+    fail(QStringLiteral("The database %1 cannot be copied").arg(databaseFile), copy);
+  }
+  sqlite3_close(source);
+  sqlite3_close(copy);
+}
+
 NativeStatement::NativeStatement(Database& db, const QString& sql, const QString& table) : db_(db), table_(table) {
   sqlite3* raw = nativeHandle(db.connection());
   if (!raw) throw DbError(QStringLiteral("Table %1: the database gives no native connection.").arg(table), 0, table);
@@ -643,48 +687,4 @@ RecordLock::~RecordLock() {
     // A lock that cannot be removed now is this process's: the next unit of
     // this process takes it again, and once the process ends it is stale.
   }
-}
-
-bool Database::isDatabaseFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(16) == QByteArray("SQLite format 3", 16);
-}
-
-void Database::snapshot(const QString& databaseFile, const QString& target) {
-  sqlite3* source = nullptr;
-  sqlite3* copy = nullptr;
-  auto fail = [&](const QString& what, sqlite3* on) {
-    const QString reason = on ? QString::fromUtf8(sqlite3_errmsg(on)) : QStringLiteral("out of memory");
-    if (source) sqlite3_close(source);
-    if (copy) sqlite3_close(copy);
-    throw DbError(what + QStringLiteral(": ") + reason, 0);
-  };
-  if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    fail(QStringLiteral("The database %1 cannot be read").arg(databaseFile), source);
-  sqlite3_busy_timeout(source, kDefaultBusyTimeoutMs);
-  if (sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK)
-    fail(QStringLiteral("The copy %1 cannot be written").arg(target), copy);
-  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
-  if (!backup) fail(QStringLiteral("The database %1 cannot be copied").arg(databaseFile), copy);
-  // All pages in one step: the copy is of one moment, under one read lock.
-  int rc = SQLITE_OK;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    rc = sqlite3_backup_step(backup, -1);
-    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-    sqlite3_sleep(100);
-  }
-  sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) {
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-      sqlite3_close(source);
-      sqlite3_close(copy);
-      throw DbError(QStringLiteral("The database %1 is in use by another user and cannot be copied now.").arg(databaseFile),
-                    kLockErrorCode);
-    }
-    fail(QStringLiteral("The database %1 cannot be copied").arg(databaseFile), copy);
-  }
-  sqlite3_close(source);
-  sqlite3_close(copy);
 }

@@ -360,8 +360,7 @@ TEST(InboxWindow, VersionItemDisableButtsAndTheCommandsStillToCome) {
   };
   const Case cases[] = {
       {box.w().tbPrint, "Print Selected Report"},
-      {box.w().ToolButton1, "Process this report"},
-      {box.w().N9972, "Process Selected 997"},
+      {box.w().tbPrintall, "Print All Unprinted Reports"},
       {box.w().ArchiveReports1, "Archive Reports older than 180 days"},
       {box.w().Last30Days1, "Convert Legacy 835s"},
       {box.w().SummaryReportbyPayer1, "Summary Report by Payer"},

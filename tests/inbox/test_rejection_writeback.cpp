@@ -262,3 +262,28 @@ TEST(RejectionWriteBack, AClaimAnotherProcessHoldsEndsTheWorkerNamingItAndLeaves
   EXPECT_FALSE(table.holder("MWCLA", "102").has_value());  // released with its unit
   qunsetenv("SABLECREST_WAIT_MS");
 }
+
+TEST(RejectionWriteBack, TheGatewaysClaimStatementsMatchClaimAndChartTogether) {
+  Practice p;
+  p.claim("SMITHJO0", 42);
+  TfrmPracticeManagement& g = p.gateway();
+  EXPECT_EQ(g.updtJustClaimStatusWChart("3", 42, "JONESMA0"), 0);  // another chart: no row
+  EXPECT_EQ(p.status(42), "2");
+  EXPECT_EQ(g.updtJustClaimStatusWChart("1", 42, "SMITHJO0", 2), 1);
+  EXPECT_EQ(p.status(42, 2), "1");
+  EXPECT_THROW(g.updtJustClaimStatus("1", 42, 4), DbError);
+
+  EXPECT_FALSE(g.qryClaimCommentwChart(42, "JONESMA0").has_value());
+  const auto comment = g.qryClaimCommentwChart(42, "SMITHJO0");
+  ASSERT_TRUE(comment.has_value());
+  EXPECT_EQ(comment->chartNumber, "SMITHJO0");
+  EXPECT_EQ(comment->claimNumber, 42);
+  EXPECT_EQ(comment->comment, "old note");
+  EXPECT_EQ(g.updtClaimCommentWChart("new", 42, "SMITHJO0", ""), 1);
+  EXPECT_TRUE(p.row(42).value("User Code").isNull());
+  EXPECT_EQ(g.updtClaimCommentWChart("newer", 42, "SMITHJO0", "JANE"), 1);
+  EXPECT_EQ(p.row(42).value("Comment").toString(), "newer");
+  EXPECT_EQ(p.row(42).value("User Code").toString(), "JANE");
+  EXPECT_EQ(g.updtClaimCommentWChart("other", 42, "JONESMA0", "BOB"), 0);
+  EXPECT_EQ(p.row(42).value("User Code").toString(), "JANE");
+}

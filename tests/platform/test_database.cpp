@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 
 #include "platform/Database.h"
 #include "tests/support/ProcessLock.h"
@@ -212,4 +215,60 @@ TEST(Database, MisspeltQuotedColumnIsAnErrorNotALiteral) {
     EXPECT_THROW(db->rows(QStringLiteral(R"(SELECT * FROM "%1" WHERE "No Such Column" = 'x')").arg(table)), DbError)
         << table.toStdString();
   }
+}
+
+TEST(RecordLocks, ARowHeldByAnotherDesktopIsTheLockErrorNamingItsHolder) {
+  const QString folder = TestEnv::makeDir("practice/Sablecrest");
+  auto here = Database::openFolder(folder);
+  auto there = Database::openFolder(folder);  // another desktop's connection to the same folder
+  RecordLocks mine(*here);
+  RecordLocks theirs(*there);
+  EXPECT_TRUE(here->tableExists("RecordLocks"));
+
+  {
+    RecordLock held(mine, "MWCLA", "42");
+    const std::optional<RecordLockHolder> holder = theirs.holder("MWCLA", "42");
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->host, QSysInfo::machineHostName());
+    EXPECT_EQ(holder->process, QCoreApplication::applicationPid());
+    // This process holds it already: taking it again takes nothing.
+    EXPECT_FALSE(mine.acquire("MWCLA", "42"));
+    // Other rows and tables are free.
+    RecordLock other(mine, "MWCLA", "43");
+    RecordLock patient(mine, "MWPAT", "42");
+  }
+  // Released with the scope.
+  EXPECT_FALSE(theirs.holder("MWCLA", "42").has_value());
+  EXPECT_FALSE(theirs.holder("MWCLA", "43").has_value());
+
+  // A lock of another desktop stays, whatever its age.
+  there->insert("RecordLocks", {{"TableName", "MWCLA"}, {"RowKey", "42"}, {"Owner", "jane"}, {"Host", "DESK2"},
+                                {"Process", 4711}, {"LockedAt", "2025-05-03 14:00:00"}});
+  try {
+    RecordLock held(mine, "MWCLA", "42");
+    ADD_FAILURE() << "taken";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.isLock());
+    EXPECT_EQ(e.nativeCode(), kLockErrorCode);
+    EXPECT_EQ(e.table(), "MWCLA");
+    EXPECT_EQ(e.message(), "The MWCLA row 42 is locked by jane on DESK2 since 2025-05-03 14:00:00.");
+  }
+  mine.release("MWCLA", "42");  // not ours: it stays
+  EXPECT_EQ(theirs.holder("MWCLA", "42")->host, "DESK2");
+}
+
+TEST(RecordLocks, ALockLeftByAnEndedProcessOfThisHostIsTakenOver) {
+  auto db = Database::openFolder(TestEnv::makeDir("practice/Sablecrest"));
+  RecordLocks locks(*db);
+  QProcess gone;
+  gone.start("sleep", {"0.1"});
+  ASSERT_TRUE(gone.waitForStarted());
+  const qint64 ended = gone.processId();
+  ASSERT_TRUE(gone.waitForFinished());
+  db->insert("RecordLocks", {{"TableName", "MWCLA"}, {"RowKey", "7"}, {"Owner", "jane"},
+                             {"Host", QSysInfo::machineHostName()}, {"Process", ended}, {"LockedAt", "2025-05-03"}});
+  EXPECT_TRUE(locks.acquire("MWCLA", "7"));
+  EXPECT_EQ(locks.holder("MWCLA", "7")->process, QCoreApplication::applicationPid());
+  locks.release("MWCLA", "7");
+  EXPECT_FALSE(locks.holder("MWCLA", "7").has_value());
 }
