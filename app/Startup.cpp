@@ -65,7 +65,6 @@ void connectWindows() {
     return options && options->cbInclude4010Claims->isChecked();
   };
   QObject::connect(r.frmSetup, &TfrmSetup::updateERASupportRequested, r.frm835View, &Tfrm835View::UpdateERASupport);
-  r.frm835View->autopost = r.frm835Autopost;
   // A restore replaces the index databases in the reports folder: nothing may
   // hold one open meanwhile, or it would go on writing into the replaced file.
   QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesCloseRequested, r.frmBackupRestore, [] {
@@ -78,6 +77,11 @@ void connectWindows() {
   QObject::connect(r.frmBackupRestore, &TfrmBackupRestore::reportIndexesReopenRequested, r.frmBackupRestore, [] {
     if (!receiverSettings().PartnerMissing) win().frmPostTransmit->PrepareAfterSettings();
   });
+  r.frm835View->autopost = r.frm835Autopost;
+  // The viewer keeps the ERA export folder it was opened with; the inbox's
+  // intake copies every 835 there.
+  QObject::connect(r.frm835View, &Tfrm835View::eraExportDirChanged, r.frmPostTransmit,
+                   [](const QString& folder) { win().frmPostTransmit->EraExportDir = folder; });
 }
 
 StartupOutcome createWindows(const StartupRun& steps) {

@@ -24,6 +24,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Launcher.h"
 #include "remittance/Tfrm835Setup.h"
+#include "remittance/Tfrm835View.h"
 #include "remittance/TfrmRemitInfo.h"
 #include "shell/ReceiverSettings.h"
 #include "app/StartupSteps.h"
@@ -439,7 +440,18 @@ void TfrmMain::DownloadReports1Click() {
 void TfrmMain::ViewClaimResponses1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->btnViewReports->click();
 }
-void TfrmMain::ViewERA8351Click() { notAvailableYet(ViewERA8351); }
+void TfrmMain::ViewERA8351Click() {
+  Tfrm835View* viewer = win().frm835View;
+  if (!viewer) return;
+  const ReceiverSettings& rs = receiverSettings();
+  if (rs.EDIReportsDirectory.isEmpty()) {
+    Dialogs::showMessage(QStringLiteral("The EDI reports folder is not known, so there are no 835 files to view."));
+    return;
+  }
+  TfrmSetup* setup = win().frmSetup;
+  viewer->ViewReports(rs.EDIReportsDirectory + QStringLiteral("835/"),
+                      setup && setup->edtERAExport ? setup->edtERAExport->text() : QString());
+}
 void TfrmMain::OpenSavedReport1Click() {
   if (Tfrm837Claims* claims = win().frm837Claims) claims->Button4->click();
 }
@@ -489,11 +501,17 @@ void TfrmMain::ERA835SetupClick() {
 void TfrmMain::ConnectionSetupClick() {
   if (TfrmFTPSetup* connection = win().frmFTPSetup) connection->ShowModal();
 }
-TfrmPracticeManagement* TfrmMain::PracticeLink() const {
+void TfrmMain::ChangePractice(const std::function<void(TfrmPracticeManagement&)>& change) const {
   TfrmPracticeManagement* link = win().frmPracticeManagement;
-  if (link && link->isPracticeOpen()) return link;
-  Dialogs::showMessage(QStringLiteral("The practice database is not open."));
-  return nullptr;
+  if (!link || !link->isPracticeOpen()) {
+    Dialogs::showMessage(QStringLiteral("The practice database is not open."));
+    return;
+  }
+  try {
+    change(*link);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
 }
 
 void TfrmMain::updatePPNClick() {
@@ -503,45 +521,33 @@ void TfrmMain::updatePPNClick() {
                        std::nullopt, Dialogs::Icon::Information) != Dialogs::Button::Yes)
     return;
   const bool overwrite = Dialogs::askYesNo(QStringLiteral("Do you wish to overwrite existing values?"));
-  TfrmPracticeManagement* link = PracticeLink();
-  if (!link) return;
-  try {
-    if (overwrite) link->updtPPN_ow();
-    else link->updtPPN_now();
-  } catch (const DbError& e) {
-    showError(e.message());
-  }
+  ChangePractice([overwrite](TfrmPracticeManagement& link) {
+    if (overwrite) link.updtPPN_ow();
+    else link.updtPPN_now();
+  });
 }
 
 void TfrmMain::Updatev3receiverstoV4Click() {
-  TfrmPracticeManagement* link = PracticeLink();
-  if (!link) return;
   // Receivers of the two older programs become this program's, which the
   // claim builders select receivers by.
-  try {
-    link->updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO.EXE"));
-    link->updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO3.EXE"));
-  } catch (const DbError& e) {
-    showError(e.message());
-  }
+  ChangePractice([](TfrmPracticeManagement& link) {
+    link.updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO.EXE"));
+    link.updtV3(QStringLiteral("TOBRIN.EXE"), QStringLiteral("QUENLO3.EXE"));
+  });
 }
 
 void TfrmMain::FixG2qualifiersfor2010BB1Click() {
-  TfrmPracticeManagement* link = PracticeLink();
-  if (!link) return;
-  try {
-    link->disconnectPMMU();
-    link->connectPMMU();
+  ChangePractice([](TfrmPracticeManagement& link) {
+    link.disconnectPMMU();
+    link.connectPMMU();
     // Provider rows, then practice rows; facility and referring rows keep theirs.
     for (int idType : {2, 1}) {
       const TfrmPracticeManagement::QualifierFix fix{QStringLiteral("G5"), QStringLiteral("G2"), idType};
-      link->updtPinQualifiers(fix, fix, fix);
+      link.updtPinQualifiers(fix, fix, fix);
     }
-    link->disconnectPMMU();
+    link.disconnectPMMU();
     Dialogs::showMessage(QStringLiteral("Update complete."));
-  } catch (const DbError& e) {
-    showError(e.message());
-  }
+  });
 }
 
 void TfrmMain::RemoveGridSettings1Click() {
@@ -558,13 +564,7 @@ void TfrmMain::SetICD10EffectiveDates1Click() {
           QStringLiteral("Would you like to change your ICD 10 effective date to Oct 1, 2015 for all your insurances?"),
           {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt, Dialogs::Icon::Information) != Dialogs::Button::Yes)
     return;
-  TfrmPracticeManagement* link = PracticeLink();
-  if (!link) return;
-  try {
-    link->UpdateDiagVer();
-  } catch (const DbError& e) {
-    showError(e.message());
-  }
+  ChangePractice([](TfrmPracticeManagement& link) { link.UpdateDiagVer(); });
 }
 
 void TfrmMain::OnlineHelp1Click() {

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class InstanceLock;
@@ -154,8 +155,9 @@ class TfrmMain : public QMainWindow {
   void ReadyPhase();
   void enableCommand(const QString& name);
   void notAvailableYet(const QAction* command) const;
-  // The practice link with its database open; null after saying it is not open.
-  TfrmPracticeManagement* PracticeLink() const;
+  // Runs a change through the practice link with its database open (else
+  // says it is not open); a database error is shown.
+  void ChangePractice(const std::function<void(TfrmPracticeManagement&)>& change) const;
 
   std::unique_ptr<InstanceLock> mutex_;
   bool loginFailed_ = false;

@@ -21,6 +21,7 @@
 #include "claims/x12/ANSI5010Segments.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "shell/PrimaryPayments.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmOutput.h"
 #include "shell/TfrmProgress.h"
@@ -182,14 +183,8 @@ Tfrm837& Claim837Builder::Options() const {
   return *win().frm837;
 }
 
-void Claim837Builder::NotAvailable(const QString& what) {
-  if (notAvailableReported_.contains(u';' + what + u';')) return;
-  notAvailableReported_ += u';' + what + u';';
-  const bool plural = what.contains(QLatin1String(" and "));
-  AddError(QStringLiteral("%1 %2 not available yet; claim %3-%4 needs %5, so this file cannot be sent.")
-               .arg(what, plural ? QStringLiteral("are") : QStringLiteral("is"), Ctx.Claim.text("Chart Number"),
-                    QString::number(Ctx.Claim.integer("Claim Number")),
-                    plural ? QStringLiteral("them") : QStringLiteral("it")));
+QString Claim837Builder::ClaimId() const {
+  return Ctx.Claim.text("Chart Number") + u'-' + QString::number(Ctx.Claim.integer("Claim Number"));
 }
 
 QString Claim837Builder::medicareBundleCode() const { return Options().EDTCAREHCPC->text().trimmed(); }
@@ -273,6 +268,7 @@ bool Claim837Builder::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence s
   struct Release {
     Claim837Builder& b;
     ~Release() {
+      b.payments_.reset();
       b.selection_.reset();
       b.queries_.clear();
       b.work_.reset();
@@ -284,6 +280,7 @@ bool Claim837Builder::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence s
       if (progress()) progress()->close();
     }
   } release{*this};
+  payments_.reset();
   selection_.reset();
   queries_.clear();
   work_.reset();
@@ -306,7 +303,6 @@ bool Claim837Builder::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence s
   ErrorFound = false;
   ErrorsFound = false;
   ICDVersionMissing = false;
-  notAvailableReported_.clear();
 
   Ctx.ActiveReceiver = RowQuery(*connDatapath_, QStringLiteral("SELECT * FROM \"MWECR\" WHERE \"Code\" = :code"))
                            .first({{"code", rs.ReceiverCode}});
@@ -651,6 +647,10 @@ void Claim837Builder::writeClaim() {
   Ctx.PlaceOfService = QueryRow();
   Ctx.EdiIdFacility = QueryRow();
   Ctx.OtherInsurance = QueryRow();
+  Ctx.OtherSubscriber = QueryRow();
+  Ctx.OtherPayerPaid.reset();
+  Ctx.LinesPaid = Money();
+  Ctx.LinesAdjudicated = 0;
   Ctx.ReferringProvider = QueryRow();
   Ctx.EdiIdReferring = QueryRow();
   Ctx.DiagnosisText.clear();
@@ -708,8 +708,12 @@ void Claim837Builder::writeClaimThrough2300(const QString& sbr03) {
   const bool workersComp = rel.workersCompPatient && type == QLatin1String("Worker's Comp");
   const bool insuredIsPatient = claim.text("Insured") == chart;
   Ctx.SubscriberHL = hlCounter_ + 1;
-  const QString sbr05 =
-      type == QLatin1String("Medicare") && Ctx.Sequence == ClaimSequence::Secondary ? GetSBR05() : QString();
+  // The institutional guide has no insurance type in the subscriber's SBR:
+  // a Medicare secondary claim gives it in the other payer's (loop 2320).
+  const QString sbr05 = form_ == ClaimForm::Professional && type == QLatin1String("Medicare") &&
+                                Ctx.Sequence == ClaimSequence::Secondary
+                            ? GetSBR05()
+                            : QString();
   if (insuredIsPatient && rel.self && !workersComp) {
     X12.write(WriteHL(X12, Ctx.SubscriberHL, Ctx.BillingGroupHL, QStringLiteral("22"), QStringLiteral("0")));
     X12.write(WriteSBR(X12, Ctx.ClaimType, QStringLiteral("18"), sbr03, Ctx.Payer.text("Plan Name"), sbr05, GetSBR09()));
@@ -773,6 +777,7 @@ void Claim837Builder::writeClaimAfter2300() {
   }
 
   writeServiceLines();
+  if (Ctx.Sequence == ClaimSequence::Secondary) checkOtherPayerBalance();
   // Lines of this claim that the form did not write (a bundled claim bills
   // them as one) are not another claim's.
   while (lineReady_ && selection_->lineQuery->value(QStringLiteral("Claim Number")).toLongLong() == claimNumber)

@@ -14,6 +14,7 @@
 #include "claims/x12/X12Writer.h"
 
 class Database;
+class PrimaryPayments;
 class QSaveFile;
 class Tfrm837;
 namespace ANSI5010Segments {
@@ -71,6 +72,12 @@ struct Build837Context {
   QueryRow PlaceOfService;    // first row of qryPlaceOfService, opened by Build2300 ("Place Of Service")
   QueryRow EdiIdFacility;     // qryEDI_ID_fac, opened by the claim loops
   QueryRow OtherInsurance;    // qryOtherInsurance: the other payer, opened by Build2320
+  QueryRow OtherSubscriber;   // qryOtherSubscriber: the MWPAT row Build2330A names
+  // What a secondary claim tells the second payer the first one paid: AMT*D
+  // of loop 2320 and the SVD02 of its lines, which must agree.
+  std::optional<Money> OtherPayerPaid;
+  Money LinesPaid;
+  int LinesAdjudicated = 0;
   QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row, read by the line's pointers
   QueryRow Facility;          // qryFacility: MWADD row opened by Build2310C (Build2310F: the case's facility)
   QueryRow ReferringProvider; // qryRefProv as the institutional 2310A left it (MWRPH row)
@@ -187,7 +194,11 @@ class Claim837Builder : public QObject {
   virtual void Build2010BB(bool diagnostic, const QString& payerId) = 0;
   virtual void Build2000CPat() = 0;
   virtual void Build2010CA() = 0;
-  virtual void Build2320(const QString& claimType) = 0;
+  // The other payer's loops (OtherPayerLoops.cpp): loop 2320 is the same in
+  // both forms but for its SBR; 2330A and 2330B are the form's.
+  void Build2320(const QString& claimType);
+  QString BuildSBR2(const QString& claimType);
+  QString BuildOI();
   virtual void Build2330A(const QString& claimType) = 0;
   virtual void Build2330B(const QString& claimType) = 0;
 
@@ -260,9 +271,29 @@ class Claim837Builder : public QObject {
                          const QString& perClaimSql);
   // The Medicare bundle code of the claim options, trimmed.
   QString medicareBundleCode() const;
-  // A loop this program does not write yet: a claim that needs it cannot be
-  // sent, so the build reports it once per file and the file is deleted.
-  void NotAvailable(const QString& what);
+  // The claim as the messages name it: chart, "-", claim number.
+  QString ClaimId() const;
+
+  // The other policy of the claim (the case's second on a primary claim, its
+  // first on a secondary one) under the form's column names.
+  struct OtherPolicy {
+    QString insured;       // chart number of its insured
+    QString relationship;  // professional: the relationship code; institutional: its text
+    QString groupNumber;
+    QString policyNumber;
+  };
+  virtual OtherPolicy otherPolicy() const = 0;
+  // The other subscriber's patient row for loop 2330A (Ctx.OtherSubscriber):
+  // the other policy's insured, or the patient when that is empty or the
+  // patient. A subscriber who is no patient is an error naming the claim, and
+  // the row is absent.
+  const QueryRow& OpenOtherSubscriber();
+  // Loop 2430 of the current line: SVD with productId in SVD04, one CAS per
+  // adjustment row and DTP 573. Returns the procedure code of the other
+  // payer's code set, which the line uses from here on.
+  QString WriteLineAdjudication(const QString& productId);
+  // The primary payer's payments, over the build's practice connection.
+  PrimaryPayments& Payments();
 
  private:
   struct Selection;
@@ -275,6 +306,8 @@ class Claim837Builder : public QObject {
   void drain(bool force);
   QString chooseFileName(const QDateTime& now, qint64& controlNumber) const;
   void writePendingClaim();
+  // After a secondary claim's lines: its AMT*D is what its lines' SVD02 add up to.
+  void checkOtherPayerBalance();
 
   ClaimForm form_;
   std::unique_ptr<Database> connDatapath_;
@@ -294,7 +327,7 @@ class Claim837Builder : public QObject {
   // The work row of the claim being written: written once loop 2300 has
   // given its diagnoses, before any later loop completes it.
   std::optional<WorkTables::ClaimRow> pendingClaim_;
-  QString notAvailableReported_;
+  std::unique_ptr<PrimaryPayments> payments_;
 
  protected:
   // Echo lines of the professional "Include Queries".

@@ -48,6 +48,42 @@ QString GetSBR05(const QString& code) {
   return QStringLiteral("12");
 }
 
+QString GetOtherPayerSBR09(const QString& t, ClaimForm form) {
+  const bool professional = form == ClaimForm::Professional;
+  if (t == QLatin1String("Medicaid")) return QStringLiteral("MC");
+  if (t == QLatin1String("Medicare")) return QStringLiteral("MB");
+  // A hospital's Medicare and a workers' compensation carrier are the same
+  // payers in this loop as in the subscriber's; reported as commercial
+  // insurance they would mislead the second payer about who paid first.
+  if (t == QLatin1String("Medicare Part A")) return QStringLiteral("MA");
+  if (t == QLatin1String("Worker's Comp")) return QStringLiteral("WC");
+  if (t == QLatin1String("Blue Cross/Shield")) return QStringLiteral("BL");
+  if (t == QLatin1String("Champus")) return professional ? QStringLiteral("CH") : QStringLiteral("CI");
+  if (t == QLatin1String("Tricare/Champus")) return professional ? QStringLiteral("CI") : QStringLiteral("CH");
+  if (t == QLatin1String("ChampsVA")) return QStringLiteral("VA");
+  if (t == QLatin1String("HMO")) return QStringLiteral("16");
+  if (t == QLatin1String("PPO")) return QStringLiteral("12");
+  if (t == QLatin1String("Other non-federal")) return professional ? QStringLiteral("11") : QStringLiteral("CI");
+  return QStringLiteral("CI");
+}
+
+QString GetOtherPayerSBR02(const QString& relationship, ClaimForm form) {
+  if (form == ClaimForm::Professional) {
+    if (relationship == QLatin1String("18") || relationship == QLatin1String("01") ||
+        relationship == QLatin1String("19"))
+      return relationship;
+    return QStringLiteral("G8");
+  }
+  if (relationship == QLatin1String("Self")) return QStringLiteral("18");
+  if (relationship == QLatin1String("Spouse")) return QStringLiteral("01");
+  if (relationship == QLatin1String("Child")) return QStringLiteral("19");
+  return QStringLiteral("G8");
+}
+
+QString GetOtherPayerSBR03(const QString& groupNumber) {
+  return groupNumber.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ? QString() : groupNumber;
+}
+
 QString GetCLM06(bool providerSignatureOnFile) { return providerSignatureOnFile ? QStringLiteral("Y") : QStringLiteral("N"); }
 QString GetCLM07(bool acceptAssignment) { return acceptAssignment ? QStringLiteral("A") : QStringLiteral("C"); }
 QString GetCLM08(bool acceptAssignment) { return acceptAssignment ? QStringLiteral("Y") : QStringLiteral("N"); }

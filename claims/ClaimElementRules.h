@@ -21,6 +21,17 @@ QString GetSBR03(const QString& groupNumber, const QString& payerId, const QStri
 // SBR05 Medicare secondary payer type from the case's "Insurance_Type_Code".
 QString GetSBR05(const QString& insuranceTypeCode);
 
+// The other payer's SBR of loop 2320.
+// SBR09 from the other payer's "Type". The two forms read the military
+// programs and the non-federal plans differently.
+QString GetOtherPayerSBR09(const QString& insuranceType, ClaimForm form);
+// SBR02, the other insured's relationship to the patient: the professional
+// form keeps the case's codes 18, 01 and 19, the institutional form maps the
+// case's relationship text ("Self", "Spouse", "Child"); anything else is G8.
+QString GetOtherPayerSBR02(const QString& relationship, ClaimForm form);
+// SBR03: the other policy's group number; "NONE" counts as none.
+QString GetOtherPayerSBR03(const QString& groupNumber);
+
 QString GetCLM06(bool providerSignatureOnFile);      // provider signature: "Y" / "N"
 QString GetCLM07(bool acceptAssignment);             // assignment: "A" / "C"
 QString GetCLM08(bool acceptAssignment);             // benefits assignment: "Y" / "N"

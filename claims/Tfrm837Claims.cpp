@@ -279,13 +279,20 @@ int Tfrm837Claims::ShowModal() {
   if (!Dialogs::isScripted()) return exec();
   FormShow();
   // Nothing can press the buttons of a window no one sees: the script names
-  // them, one at a time; running out of answers closes the dialog.
+  // them, one at a time, and the claim sequence and type to pick before a
+  // send; running out of answers closes the dialog.
   const QStringList offered = {QStringLiteral("Close"), QStringLiteral("Send Claims"), QStringLiteral("Download"),
                                QStringLiteral("View Reports"), QStringLiteral("Open Verifcation")};
+  const QStringList sequences = {QStringLiteral("Primary"), QStringLiteral("Secondary")};
+  const QStringList types = {QStringLiteral("Professional (1500)"), QStringLiteral("Institutional (UB)")};
   for (;;) {
-    const auto answer = Dialogs::scriptedChoice(windowTitle(), offered);
+    const auto answer = Dialogs::scriptedChoice(windowTitle(), offered + sequences + types);
     if (!answer || *answer == offered[0]) break;
-    if (*answer == offered[1])
+    if (sequences.contains(*answer))
+      rgClaimSeq->setItemIndex(int(sequences.indexOf(*answer)));
+    else if (types.contains(*answer))
+      rgClaimType->setItemIndex(int(types.indexOf(*answer)));
+    else if (*answer == offered[1])
       Button1->click();
     else if (*answer == offered[2])
       btnDownload->click();

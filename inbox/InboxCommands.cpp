@@ -30,27 +30,6 @@ QString errorText(const std::exception& e) { return QString::fromStdString(e.wha
 
 }  // namespace
 
-void TfrmPostTransmit::notAvailableYet(const QAction* command) const {
-  QString caption = command->text();
-  caption.remove(u'&');
-  Dialogs::showMessage(QStringLiteral("\"%1\" is not available yet.").arg(caption.trimmed()));
-}
-
-void TfrmPostTransmit::connectCommandsToCome() {
-  // Printing, processing, maintenance, the legacy conversion and the summary
-  // by payer: each command's handler takes the place of its line here.
-  for (QAction* a : {MarkAllProcessed1, MarkAllPrinted1, MarklistasnotProcessed1, AddSegmentPositions1,
-                     NormalizeANSIFile1, PackandIndex1, Purge837files1, Purge997files1, RecoverFilesRemovedfromIndex1,
-                     ArchiveReports1, DeleteXML9971, ConvertDateToTimeStamp1, ConvertTimeStamptoDate1,
-                     FixBrokenlinks1, FixFileExtensions1, StripCRLF1, SummaryReportbyPayer1})
-    connect(a, &QAction::triggered, this, [this, a] { notAvailableYet(a); });
-  for (QAction* a : {Last30Days1, Last60Days1, Last90Days1, Last180Days1, All835s1})
-    connect(a, &QAction::triggered, this, [this] { notAvailableYet(ConvertLegacy835s1->menuAction()); });
-}
-
-void TfrmPostTransmit::tbPrintClick() { notAvailableYet(tbPrint); }
-void TfrmPostTransmit::tbPrintallClick() { notAvailableYet(tbPrintall); }
-
 QString TfrmPostTransmit::FocusedPath() const {
   const std::optional<ReportRow> row = FocusedRow();
   if (!row) return QString();

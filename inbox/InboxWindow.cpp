@@ -157,7 +157,7 @@ TfrmPostTransmit::TfrmPostTransmit(QWidget* parent) : QDialog(parent) {
   resize(1000, 700);
 
   createPopups();
-  connectCommandsToCome();
+  connectHousekeepingCommands();
 
   connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { onFocusedRowChanged(); });

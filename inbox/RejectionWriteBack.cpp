@@ -43,12 +43,6 @@ void pause(int ms) {
       QStringLiteral("The file %1, %2: %3").arg(QDir::toNativeSeparators(r.fileName()), r.where(), fault), false);
 }
 
-QString notAvailable(const char* kind) {
-  return QStringLiteral("Writing the rejections of %1 reports onto the claims is not available yet; the report stays "
-                        "unprocessed.")
-      .arg(QLatin1String(kind));
-}
-
 }  // namespace
 
 QString RejectionWriteBack::mkRejections() {
@@ -293,8 +287,3 @@ void RejectionWriteBack::CheckRejects() {
                           row.value("Rejected").toInt() != 0 ? QStringLiteral("3") : QString(),
                           row.value("SecondId").toString(), row.value("Message").toString());
 }
-
-void RejectionWriteBack::ProcessRejectsCareVu(const QString&) { throw WriteBackError(notAvailable("CareVu"), true); }
-void RejectionWriteBack::ProcessRejectsIBR(const QString&) { throw WriteBackError(notAvailable("IBR"), true); }
-void RejectionWriteBack::ProcessRejectsEBR(const QString&) { throw WriteBackError(notAvailable("EBR"), true); }
-void RejectionWriteBack::ProcessRejectsDPR(const QString&) { throw WriteBackError(notAvailable("DPR"), true); }

@@ -93,12 +93,19 @@ class RejectionWriteBack {
   // (status "3" when Rejected); a missing table has no rows.
   void CheckRejects();
 
-  // The clearinghouse reports' workers. Until their readers are built they
-  // throw WriteBackError saying so (keepUnprocessed).
+  // The clearinghouse reports' workers (inbox/ClearinghouseRejections.cpp).
+  // IBR, EBR and DPR find each claim by its chart and claim number and write
+  // it as one unit: "3" when the report rejects it, and the report's file
+  // name and messages in front of its comment. CareVu gathers its claims in
+  // Rejectionstmp for CheckRejects. A file that cannot be read ends the
+  // worker with WriteBackError (keepUnprocessed).
   void ProcessRejectsCareVu(const QString& fileName);
   void ProcessRejectsIBR(const QString& fileName);
   void ProcessRejectsEBR(const QString& fileName);
   void ProcessRejectsDPR(const QString& fileName);
+  // Rejectionstmp made empty (created when missing), so that a CheckRejects
+  // that follows writes only what the next CareVu run gathers.
+  void EmptyRejections();
 
  private:
   enum class Kind { Ack997, Ack999 };
@@ -116,6 +123,9 @@ class RejectionWriteBack {
     QString chartNumber;  // empty: found by claim number alone
     int statusField = 0;  // 0: decided from the claim's row
   };
+  // A claim of a clearinghouse report and what is put in front of its comment.
+  struct ReportClaim;
+  void writeReportClaim(const ReportClaim& claim);
   void writeStatus(const SentClaim& entry, const QString& status);
   void writeStatus(const ClaimKey& key, const QString& status);
   // Runs work as the claim's unit, with its lock, retrying a lock.

@@ -1,8 +1,9 @@
 #include "inbox/ReportConverters.h"
 
-#include "inbox/AcknowledgementReport.h"
-
 #include <stdexcept>
+
+#include "inbox/AcknowledgementReport.h"
+#include "inbox/converters/ClearinghouseReports.h"
 
 namespace ReportConverters {
 
@@ -40,15 +41,15 @@ bool careVuCsv(const ReportSource& s, const QStringList& lines) {
 
 QList<ConverterSlot>& slotTable() {
   static QList<ConverterSlot> table = {
-      {"ConvertEBR", ebr, ShowAsLoaded},
-      {"ConvertIBR", ibr, ShowAsLoaded},
-      {"ConvertDPR", dpr, ShowAsLoaded},
-      {"Convert277CA", claimStatus, ShowAsLoaded},
-      {"Convert27S", tmhpStatus, ShowAsLoaded},
+      {"ConvertEBR", ebr, ConvertEBR},
+      {"ConvertIBR", ibr, ConvertIBR},
+      {"ConvertDPR", dpr, ConvertDPR},
+      {"Convert277CA", claimStatus, Convert277CA},
+      {"Convert27S", tmhpStatus, Convert27S},
       {"Convert997", ack997, Convert997},
       {"Convert999", ack999, Convert999},
-      {"ConvertRSPpi", practiceInsight, ShowAsLoaded},
-      {"ConvertCAREVUCSV", careVuCsv, ShowAsLoaded},
+      {"ConvertRSPpi", practiceInsight, ConvertRSPpi},
+      {"ConvertCAREVUCSV", careVuCsv, ConvertCAREVUCSV},
   };
   return table;
 }

@@ -89,6 +89,22 @@ class ReportIndex {
   // is a named parameter in params.
   QList<ReportRow> qryReportsx(const QString& selection = QString(), const QVariantMap& params = {});
 
+  // Maintenance (ReportIndexMaintenance.cpp).
+  void updtDate(const QString& dat, const QString& fil);
+  // Deletes the row stored under exactly this FileName, through the FILENAME
+  // index (qryDelreport compares upper-cased names and reads every row).
+  void delStoredRow(const QString& fil);
+  // Sets EXT and Type on every row of one EXT and Type.
+  void updtFileExtOf(const QString& ex, int typ, const QString& whereExt, int whereType);
+  // Whether the Date column is a timestamp now.
+  bool dateIsTimestamp();
+  // Date becomes a timestamp (a stored date gets the time 00:00:00), or a
+  // date again (stored times are cut): the table is built anew beside the
+  // old one with every column and row, and renamed into place with its
+  // indexes, in one transaction.
+  void modDateField();
+  void modDateFieldToDate();
+
   // The intake's unit: in one transaction, removes the rows named
   // row.FileName (any letter case), inserts row and runs inUnit (the filing
   // of the file); an exception from either leaves the earlier rows as they were.
@@ -102,6 +118,7 @@ class ReportIndex {
   void insert(const ReportRow& row, bool tracked);
   // keep: the statement is prepared once and kept for the open database.
   QList<ReportRow> select(const QString& sql, const QVariantMap& params = {}, bool keep = true);
+  void rebuildWithDateType(bool timestamp);
   QSqlQuery& statement(const QString& sql);
 
   QString folder_;

@@ -216,6 +216,9 @@ bool TfrmPostTransmit::ProcessRejects(const QString& fileName) {
   const ReportRow named{fileName};
   const QString path = liveReportPath(named);
   setViewerLines(FileFiling::SplitLines(FileFiling::ReadFileText(path)));
+  // Rows an earlier report gathered are never written again by the
+  // CheckRejects of a later one, also when this report is no CareVu report.
+  writeBack().EmptyRejections();
   if (ViewerLines().isEmpty() || !ViewerLines().first().contains(QLatin1String("CareVu"))) return false;
   const QList<ReportRow> rows = connPostTransmit.qrySingleReport(fileName);
   bool filled = false;

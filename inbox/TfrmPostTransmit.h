@@ -8,6 +8,7 @@
 
 #include "inbox/ReportConverters.h"
 #include "inbox/ReportIndex.h"
+#include "inbox/converters/CareVuResponseTable.h"
 #include "inbox/ReportsModel.h"
 #include "platform/Dialogs.h"
 
@@ -260,6 +261,17 @@ class TfrmPostTransmit : public QDialog {
   // what it held (or the report as far as written). False on a failure, an
   // unknown slot or no row.
   bool RunConverter(const QString& slotName);
+  // The claim status and clearinghouse report converters on the viewer, as
+  // the display runs them; false on a failure (shown) or without a row.
+  bool ConvertEBR() { return RunConverter(QStringLiteral("ConvertEBR")); }
+  bool ConvertIBR() { return RunConverter(QStringLiteral("ConvertIBR")); }
+  bool ConvertDPR() { return RunConverter(QStringLiteral("ConvertDPR")); }
+  bool Convert277CA() { return RunConverter(QStringLiteral("Convert277CA")); }
+  bool Convert27S() { return RunConverter(QStringLiteral("Convert27S")); }
+  bool ConvertRSPpi() { return RunConverter(QStringLiteral("ConvertRSPpi")); }
+  bool ConvertCAREVUCSV() { return RunConverter(QStringLiteral("ConvertCAREVUCSV")); }
+  // The claim responses of the last CAREVU CSV report shown.
+  static CareVuResponseTable& dxMemData1() { return careVuResponses(); }
 
   // Views. Focus: Unchanged keeps the focused row (the last row when it is
   // filtered out); LastRow moves to the last row in the displayed order.
@@ -293,6 +305,54 @@ class TfrmPostTransmit : public QDialog {
   bool FindFileContaining(const QString& text, Dialogs::FindDirection direction);
   // In the viewer from the end of its selection, downwards.
   bool FindInViewer(const QString& text);
+
+  // Printing (inbox/ReportPrinting.cpp): through the Information window's
+  // PrintReport, each report a print job titled by its FileName, whose first
+  // line is "File: " and the FileName. tbPrintClick prints the focused report
+  // as the viewer shows it; PrintAllUnprinteda prints every unprinted report
+  // after one print dialog, converted where its kind is printed converted.
+  void PrintAllUnprinteda();
+  // The viewer's EPS print file filled with blank lines so that every page
+  // that a "1" in the first column starts begins on a new printed page; into
+  // the Information window's text.
+  void AdjEPSReport();
+
+  // Maintenance (inbox/InboxMaintenance.cpp). Rows are worked on in the index
+  // in view and their files in its folder; "older than 180 days" compares
+  // the day of Date with the platform clock's today.
+  void PackandIndex1Click();
+  void ArchiveReports1Click();
+  void Purge837files1Click();
+  void Purge997files1Click();
+  void RecoverFilesRemovedfromIndex1Click();
+  void FixBrokenlinks1Click();
+  void FixFileExtensions1Click();
+  void StripCRLF1Click();
+  void DeleteXML9971Click();
+  void ConvertDateToTimeStamp1Click();
+  void ConvertTimeStamptoDate1Click();
+  void MarkAllProcessed1Click();
+  void MarkAllPrinted1Click();
+  void MarklistasnotProcessed1Click();
+  void NormalizeANSIFile1Click();
+  void AddSegmentPositions1Click();
+
+  // The legacy 835 entries (inbox/LegacyRemittances.cpp): the 835 rows and
+  // their XML renderings that older versions kept in the report index move
+  // to the 835 index. days 0 converts all, else the rows of the last days.
+  void ConvertLegacy835s(int days);
+
+  // The summary by payer (inbox/PayerSummary.cpp). The command asks for the
+  // output file, starts it empty and shows the find dialog (FindDialog3),
+  // whose each request runs SummarizePayer: every displayed row from the
+  // focused one that mentions the payer adds its part through
+  // CopyPayerContent. False when a report did not fit the layout (the
+  // message names it; what was written before stays).
+  void SummaryReportbyPayer1Click();
+  bool SummarizePayer(const QString& payer, const QString& outputFile);
+  // Appends the payer's part of the viewer's report to outputFile, whole or
+  // not at all; throws PayerSummaryError when the report does not fit.
+  void CopyPayerContent(const QString& outputFile, const QString& payer);
 
   // Commands of the menus.
   void Font1Click();
@@ -371,11 +431,22 @@ class TfrmPostTransmit : public QDialog {
   void setViewerColour(ReportColour colour);
   void showFilterBox(bool shown);
   void printedEdited(const QString& fileName, bool printed);
-  // Connects the commands whose work is still to come to their message.
-  void connectCommandsToCome();
+  // Connects the maintenance, legacy conversion and summary commands.
+  void connectHousekeepingCommands();
+  // Housekeeping steps: rows into the archive, a batch at a time; the old
+  // rows of a kind purged; one legacy 835 row handed to the 835 index; one
+  // legacy XML row's marks carried over (true when a check took them).
+  void archiveRows(const QList<ReportRow>& rows);
+  void purgeOldRows(int type, const QString& ext);
+  void convertLegacy835(const ReportRow& row);
+  bool carryLegacyMarks(const ReportRow& row, Database& eobs);
+  // Printing steps: the lines a report prints as (its first line added by
+  // the caller), for the one report and for the run over all unprinted ones.
+  QStringList selectedReportLines(const ReportRow& row);
+  QStringList unprintedReportLines(const ReportRow& row);
+  void markPrinted(const ReportRow& row);
   // Starts the text editor in temp/ below the working folder.
   void startTextEditor();
-  void notAvailableYet(const QAction* command) const;
   // Processing steps.
   enum class AckKind { Ack997, Ack999 };
   // "Process Selected 997/999" on a row; false when the report stays unprocessed.

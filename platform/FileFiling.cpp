@@ -347,11 +347,18 @@ void StagedCopy::undo() {
 
 void StagedCopy::finish(bool removeTwinsToo) {
   if (state_ != State::Placed) return;
+  finishUnsynced(removeTwinsToo);
+  syncFolder(folder_);
+}
+
+void StagedCopy::finishUnsynced(bool removeTwinsToo) {
+  if (state_ != State::Placed) return;
   if (!aside_.isEmpty()) ::unlink(native(aside_).constData());
   if (removeTwinsToo) removeTwins(folder_, QFileInfo(target_).fileName(), source_);
-  syncFolder(folder_);
   state_ = State::Done;
 }
+
+void SyncFolder(const QString& folder) { syncFolder(folder); }
 
 bool samePath(const QString& a, const QString& b) {
   const QFileInfo ia(a), ib(b);

@@ -59,6 +59,9 @@ void MoveInto(const QString& source, const QString& folder, const QString& name)
 // Throws FileFilingError when it fails.
 void CopyTo(const QString& source, const QString& target);
 
+// Makes the entries of a folder (names placed, renamed or removed) durable.
+void SyncFolder(const QString& folder);
+
 // The steps of CopyInto for callers that do more work between copying and
 // renaming: stage a temporary copy, then place it, then finish (or undo).
 // A caller that deletes the source afterwards says so with sourceGoes: the
@@ -84,6 +87,9 @@ class StagedCopy {
   // Drops the replaced file, removes twins of other letter case (unless told
   // not to) and makes the folder's entries durable.
   void finish(bool removeTwins = true);
+  // finish() leaving the folder's entries to the caller, who places many
+  // copies into one folder and then makes them durable with SyncFolder once.
+  void finishUnsynced(bool removeTwins = true);
   QString target() const { return target_; }
 
  private:

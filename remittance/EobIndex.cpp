@@ -347,4 +347,34 @@ bool CheckIdentity::isSet(const QString& isa13, const QString& gs06, const QStri
          same("TransactionSetControl", TransactionSetControl, st02);
 }
 
+void RebuildIndexes(Database& db) {
+  Transaction unit(db);
+  for (const QVariantMap& idx :
+       db.rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = 'index' AND \"tbl_name\" = :t "
+                              "AND \"sql\" IS NOT NULL"),
+               {{"t", QString::fromLatin1(kTable)}}))
+    db.exec(QStringLiteral("DROP INDEX %1").arg(Database::quoted(idx.value(QStringLiteral("name")).toString())), {}, kTable);
+  for (const QString& s : indexStatements()) db.exec(s, {}, kTable);
+  unit.commit();
+}
+
+int updtConv(Database& db, const CheckMarks& marks, const QString& isa13, const QString& st02, const QString& bpr16,
+             const QString& bpr02) {
+  const std::optional<Money> amount = Money::tryParse(bpr02);
+  const QDate paid = paymentDate(bpr16);
+  QSqlQuery q = db.exec(QStringLiteral(R"(UPDATE "EOBS" SET "Printed" = :prn, "Applied" = :app, "Recorded" = :rec,
+  "Archived" = :arc WHERE "InterchangeControl" = :isa AND "TransactionSetControl" = :st
+  AND "PaymentAmount" = :amt AND "PaymentDate" = :dat)"),
+                        {{"prn", int(marks.Printed)},
+                         {"app", int(marks.Applied)},
+                         {"rec", int(marks.Recorded)},
+                         {"arc", int(marks.Archived)},
+                         {"isa", isa13},
+                         {"st", st02},
+                         {"amt", qlonglong(amount ? amount->raw() : 0)},
+                         {"dat", (paid.isValid() ? paid : Clock::today()).toString(Qt::ISODate)}},
+                        kTable);
+  return q.numRowsAffected();
+}
+
 }  // namespace EobIndex

@@ -79,4 +79,22 @@ struct CheckIdentity {
   bool isSet(const QString& isa13, const QString& gs06, const QString& st02) const;
 };
 
+// Drops the indexes of the table and makes them again, in one transaction,
+// so that the identity index is never missing.
+void RebuildIndexes(Database& db);
+
+// The marks older versions kept on a check's XML rendering.
+struct CheckMarks {
+  bool Printed = false;
+  bool Recorded = false;
+  bool Applied = false;
+  bool Archived = false;
+};
+// updtConv: sets the marks on the rows of the check with these ISA13 and
+// ST02 that paid BPR02 on BPR16, both read as the index reads them (an
+// amount that is no number is 0, a day that is no date is today). Returns
+// the number of rows changed.
+int updtConv(Database& db, const CheckMarks& marks, const QString& isa13, const QString& st02, const QString& bpr16,
+             const QString& bpr02);
+
 }  // namespace EobIndex

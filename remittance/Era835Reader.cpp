@@ -198,20 +198,17 @@ struct Era835Reader::State {
     return m ? qlonglong(m->rounded(0).truncatedToInt()) : 0;
   }
 
-  QString adjText(const QString& code) {
-    auto it = adjTexts.constFind(code);
-    if (it != adjTexts.constEnd()) return *it;
-    const QString t = codes ? codes->qryAdjReason(code) : QString();
-    adjTexts.insert(code, t);
+  // A code's text, looked up once by this reader: the same codes recur on most claims.
+  QString codeText(QHash<QString, QString>& texts, const QString& code,
+                   QString (CodeTables::Lookup::*lookup)(const QString&)) {
+    auto it = texts.constFind(code);
+    if (it != texts.constEnd()) return *it;
+    const QString t = codes ? (codes->*lookup)(code) : QString();
+    texts.insert(code, t);
     return t;
   }
-  QString remarkText(const QString& code) {
-    auto it = remarkTexts.constFind(code);
-    if (it != remarkTexts.constEnd()) return *it;
-    const QString t = codes ? codes->qryMOAREMARKS(code) : QString();
-    remarkTexts.insert(code, t);
-    return t;
-  }
+  QString adjText(const QString& code) { return codeText(adjTexts, code, &CodeTables::Lookup::qryAdjReason); }
+  QString remarkText(const QString& code) { return codeText(remarkTexts, code, &CodeTables::Lookup::qryMOAREMARKS); }
 
   // ---- statements
 

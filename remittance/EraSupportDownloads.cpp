@@ -57,9 +57,6 @@ QString Tfrm835View::ProgramFolder() const {
   return programFolder_.isEmpty() ? Vorland::GetProgramFolder() : Vorland::NormalizeFolder(programFolder_);
 }
 
-void Tfrm835View::DisableButts() {}
-
-void Tfrm835View::EnableButts() {}
 
 void Tfrm835View::httpConnProgress(qint64 position, qint64 total) {
   TfrmProgress* p = progressWindow();
@@ -87,7 +84,7 @@ bool Tfrm835View::CopyERASupport(bool onlyWhenMissing) {
 
 bool Tfrm835View::failDownload(const QString& message) {
   closeProgress();
-  EnableButts();
+  DisableButts(true);
   Dialogs::showMessage(message);
   return false;
 }
@@ -103,7 +100,7 @@ bool Tfrm835View::download(HttpClient& http, const QString& path, const QString&
 }
 
 bool Tfrm835View::UpdateERASupport() {
-  DisableButts();
+  DisableButts(false);
   const QString folder = DownloadFolder();
   if (!QDir().mkpath(folder))
     return failDownload(QStringLiteral("The download folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)));
@@ -123,12 +120,12 @@ bool Tfrm835View::UpdateERASupport() {
   }
   const bool copied = CopyERASupport(false);
   closeProgress();
-  EnableButts();
+  DisableButts(true);
   return copied;
 }
 
 bool Tfrm835View::DownloadFixPax() {
-  DisableButts();
+  DisableButts(false);
   const QString folder = DownloadFolder();
   if (!QDir().mkpath(folder))
     return failDownload(QStringLiteral("The download folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)));
@@ -168,6 +165,6 @@ bool Tfrm835View::DownloadFixPax() {
     }
   }
   closeProgress();
-  EnableButts();
+  DisableButts(true);
   return true;
 }

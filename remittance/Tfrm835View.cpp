@@ -73,11 +73,6 @@ QString fileNameProblem(const QString& name) {
 
 }  // namespace
 
-Tfrm835View::Tfrm835View(QWidget* parent) : QDialog(parent) {
-  setObjectName("frm835View");
-  setWindowTitle("835 Viewer");
-}
-
 Tfrm835View::~Tfrm835View() = default;
 
 void Tfrm835View::FormCreate() {

@@ -1,19 +1,66 @@
 #pragma once
+#include <QDate>
 #include <QDialog>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "platform/Dialogs.h"
+#include "remittance/AutopostCheck.h"
 
 class AutopostWindow;
+class CarrierLookupDelegate;
 class Database;
+class EobsFilter;
+class EobsModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTableView;
+class QToolBar;
 
-// "835 Viewer": the list of received checks. This part holds the 835 index
-// itself: the table EOBS in EDIReportsDirectory + "835/", filled by AddFile
-// from every 835 the report inbox takes in.
+// "835 Viewer": the checks received for the EDI receiver, one row per 835
+// transaction set of the 835 index (the table EOBS in EDIReportsDirectory +
+// "835/", filled by AddFile from every 835 the report inbox takes in), and
+// the commands that turn a check into postings: Apply (read the check into
+// its working folder on first use, then review and post it in the auto-post
+// window), Record, the EOB prints, Archive Check and the maintenance
+// commands of the menus.
+//
+// Each command is a method that runs without the window being shown (every
+// question through Dialogs); the menus and buttons only call them. A command
+// works on the grid's focused check, after saving the pending edit of its
+// row (Printed, Archived and the carrier are edited in place, and written
+// when the row is left, as a record being edited is).
+//
+// The auto-post window lies a layer above (autopost/), so the viewer never
+// includes it: app/ hands it over as the AutopostWindow interface
+// (remittance/AutopostWindow.h) in `autopost`, once every window exists.
+// What the viewer asks of it, in this order:
+//   Apply:  OpenWorkingFolder(EOBWorkingFolder, posting date)
+//           -> ShowDetails(review = not Applied, carrier code); true is the
+//              window's mrYes, a completed posting run
+//           -> CloseWorkingFolder()
+//   Record: OpenWorkingFolder -> ShowAdjustments(silent) -> Record835()
+//           -> CloseWorkingFolder()
+//   Print:  OpenWorkingFolder -> the reports over check() -> CloseWorkingFolder()
+// The posting date is the check's PaymentDate when the ERA option
+// "Use Adjudication date as the default date." is on, else today. Failures
+// come back as exceptions (DbError) and are shown here. Without an auto-post
+// window (none handed over) Apply says so after preparing the check, and the
+// prints open the check's components themselves.
 class Tfrm835View : public QDialog {
   Q_OBJECT
  public:
   explicit Tfrm835View(QWidget* parent = nullptr);
   ~Tfrm835View() override;
+
+  static constexpr const char* kCaption = "835 Viewer";
+  // The grid layout, where the main window's "Remove Grid Settings" finds it.
+  static constexpr const char* kGridKey = "Software\\Sablecrest\\frm835View\\GridSettings";
+  static constexpr const char* kGridValue = "Settings";
 
   // The auto-post window, which app/ hands over once every window exists.
   AutopostWindow* autopost = nullptr;
@@ -80,9 +127,9 @@ class Tfrm835View : public QDialog {
   bool DownloadFixPax();
   // The HTTP transfer's progress on the progress window's current gauge.
   void httpConnProgress(qint64 position, qint64 total);
-  // The viewer's menus and tool buttons off and on again during downloads.
-  void DisableButts();
-  void EnableButts();
+  // Enables or disables the menu bar's items and the tool bar's buttons
+  // (the downloads and the filter commands turn them off while they run).
+  void DisableButts(bool enabled);
 
   // The check's working folder (see WorkingTables::EOBWorkingFolder): the
   // index folder + the EOBS ID, + "-" + the ERA setup's chart prefix when
@@ -106,6 +153,154 @@ class Tfrm835View : public QDialog {
   bool ReadIn835(const QString& FileName, const QString& TransactionSetControl, const QString& InterchangeControl,
                  const QString& InsuranceCode, qint64 CheckID, const QString& GroupControl = QString());
 
+  // Controls.
+  QMenuBar* MainMenu1;
+  QToolBar* ToolBar1;
+  QAction* tbApply;          // "Apply 835/EOB"
+  QAction* tbRecord;         // "Record 835/EOB"
+  QAction* tbPrint;          // "Print 835/EOB"
+  QAction* tbDelete;         // "Delete Report": Archive Check
+  QAction* tbSetup;          // "Setup 835/EOB options"
+  QAction* tbSearch835File;  // "Searches for 835 file containing given text."
+  QAction* ToolButton1;      // "Close"
+  QLabel* lblFilter;         // the grid's filter caption, shown while a filter is on
+  QTableView* cxGrid1DBTableView1;
+  EobsModel* tblReports;
+  EobsFilter* tblReportsFilter;
+  CarrierLookupDelegate* carrierLookup;
+  // Menu bar: View.
+  QMenu* View1;
+  QAction* Refresh1;
+  // Tools.
+  QMenu* Tools1;
+  QMenu* Mark1;
+  QAction* MarkAllPrinted1;
+  QAction* FixArchivedStatus1;
+  QAction* MarkThisListArchived1;
+  QAction* UnmarkThisListArchived1;
+  QAction* UpdateERASupportData1;
+  QAction* DeleteWorkingTables1;
+  QMenu* Fixes1;
+  QAction* ChangeTransactionNoteType1;
+  // Print.
+  QMenu* Print1;
+  QAction* PrintEOBLegend1;
+  QAction* PrintDeniedClaims1;
+  QAction* PrintClaimReversals1;
+  QAction* PrintSecondaryPaymentsOnly1;
+  // The grid's menu.
+  QMenu* PopupMenu1;
+  QAction* CopyFile2;                                 // "Copy File to..."
+  QAction* Open835FileinWordpad1;                     // "Open 835 File"
+  QAction* Export835file1;
+  QAction* DeleteReport1;                             // the same as tbDelete
+  QAction* FilterChecksFromSameFileAsSelectedEOB1;    // "Show Only Checks From Same File As Selected EOB"
+  QAction* HideArchivedEOBs1;
+  QAction* OpenWorkingDirectory1;
+  QAction* CopyFileandDeleteAssociatedChecks1;
+
+  // The ERA export folder as ViewReports was given it (with a trailing '/',
+  // not re-cased; empty when none is set); "Export 835 file" copies into it.
+  QString EraExportDir;
+
+  // Opens the viewer modally on the index of reportsFolder (EDIReportsDirectory
+  // + "835/"): eraExportFolder becomes EraExportDir (and the inbox's, through
+  // eraExportDirChanged), the filter of "Hide archived EOBs." is set, the
+  // tables are opened and upgraded, the last row focused. An empty
+  // SubmitterID shows "Submitter ID was not properly identified." instead.
+  // Returns when the window is closed.
+  void ViewReports(const QString& reportsFolder, const QString& eraExportFolder);
+  // ViewReports up to the showing; false when refused (no submitter).
+  bool OpenViewer(const QString& reportsFolder, const QString& eraExportFolder);
+  // Shows the window modally; under a dialog script the showing and closing
+  // steps run and "SHOW 835 Viewer" is logged.
+  int ShowModal();
+  // What showing and closing do: the grid layout restored; on closing, a
+  // pending edit saved or discarded as the user answers, the layout stored
+  // (errors ignored), the index closed.
+  void FormShow();
+  void FormClose();
+
+  // The grid. Rows are "displayed" in the grid's order under its filter.
+  // (Re)reads EOBS and the carriers into the grid, pending edits dropped.
+  void OpenTable();
+  int DisplayedRowCount() const;
+  QVariantMap DisplayedRow(int displayed) const;
+  int FocusedIndex() const;  // -1 when none
+  std::optional<QVariantMap> FocusedRow() const;
+  void FocusDisplayed(int displayed);
+  bool FocusCheck(qint64 id);
+  void FocusLastRow();
+  // Writes the pending edits of the grid's rows into EOBS; false (the error
+  // shown, the edits kept) when the database refused them.
+  bool SavePendingEdits();
+  // The index folder's database, opened when closed.
+  Database& IndexDb();
+  // A check's 835 file: the index folder + its FileName, which is used only
+  // as a plain name inside that folder; empty for any other name.
+  QString CheckFile(const QVariantMap& check) const;
+
+  // The check's carrier: when its MedisoftInsuranceCode is empty, the one of
+  // the PAYERIDS row with its PayerID, PayerSecondID, BPR10 and TRN03 (empty
+  // values matching empty), written into EOBS. Returns the carrier, empty
+  // when none is known.
+  QString ResolveCarrier(qint64 checkID);
+  // The default posting rules row of a carrier in InsuranceCodes (every
+  // switch off, "Do Not Apply") unless it has one.
+  void SaveInsuranceDef(const QString& code);
+  // The grid's carrier cell was set to code for the check of a row: its
+  // working tables take the code, the payer's PAYERIDS row names it (added
+  // when missing) and the carrier gets its default rules.
+  void MedisoftInsuranceCodeChosen(qint64 checkID, const QString& code);
+  // The check's working folder, created and read from its 835 on first use;
+  // an existing one is upgraded when upgrade is set (Apply). Raises the
+  // reader's, the folder's or the database's error.
+  QString PrepareWorkingFolder(const QVariantMap& check, bool upgrade);
+  // The column upgrades of an older working folder: ADJCODES ApplyReversal
+  // and ChallengeClaim, ERA2100 CasePrintStatement, CaseSecondaryInsurance
+  // and Medisoft_CaseNumber.
+  static void UpgradeWorkingTables(const QString& folder);
+  // The posting date the auto-post window starts with.
+  QDate PostingDate(const QVariantMap& check) const;
+
+  // The EOB of the focused check (Tfrm835Rpt::Show835), limited to the
+  // claims of the filter: the carrier resolved first ("Select a Medisoft
+  // Insurance Code before proceeding." without one), the working folder
+  // prepared, and "There are no claims of this type to be printed." when a
+  // filter matches none. Printed is set only when the user printed it.
+  void Print835(const ClaimFilter& filter = {});
+
+  // Commands of the tool bar.
+  void tbApplyClick();
+  void tbRecordClick();
+  void tbPrintClick();
+  void tbDeleteClick();  // Archive Check
+  void tbSetupClick();
+  void tbSearch835FileClick();
+  // The find over the displayed checks' 835 files from the focused one; true
+  // when a check whose file holds the text (letter case ignored) is focused.
+  bool FindFileContaining(const QString& text, Dialogs::FindDirection direction);
+
+  // Commands of the menus.
+  void Refresh1Click();
+  void MarkAllPrinted1Click();
+  void FixArchivedStatus1Click();
+  void MarkThisListArchived1Click();
+  void UnmarkThisListArchived1Click();
+  void DeleteWorkingTables1Click();
+  void ChangeTransactionNoteType1Click();
+  void PrintEOBLegend1Click();
+  void PrintDeniedClaims1Click();
+  void PrintClaimReversals1Click();
+  void PrintSecondaryPaymentsOnly1Click();
+  void CopyFile2Click();
+  void Open835FileinWordpad1Click();
+  void Export835file1Click();
+  void FilterChecksFromSameFileAsSelectedEOB1Click();
+  void HideArchivedEOBs1Click();
+  void OpenWorkingDirectory1Click();
+  void CopyFileandDeleteAssociatedChecks1Click();
+
   // The program's folder (with '/'), where PayCrossRef.exe is placed and
   // below which "temp/" receives downloads; tests point it elsewhere.
   QString ProgramFolder() const;
@@ -114,7 +309,39 @@ class Tfrm835View : public QDialog {
   static constexpr const char* kFixPaxProgram = "PayCrossRef.exe";
   static constexpr const char* kFixPaxPath = "/downloads/medisoft/PayCrossRef.exe";
 
+ signals:
+  // ViewReports was given this ERA export folder (with its trailing '/'):
+  // app/ hands it to the report inbox, whose intake copies every 835 there.
+  void eraExportDirChanged(const QString& folder);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
+
  private:
+  void createMenus();
+  void createToolBar();
+  void createPopup();
+  void setArchived(bool archived);
+  // Archived, Printed and the other flags written at once (a command's
+  // change, not an edit of the grid).
+  void storeFlag(qint64 checkID, const QString& column, bool on);
+  // The copy of "Copy File to..." and "Copy File and Delete Associated
+  // Checks": the chosen target, empty when cancelled or failed.
+  QString copyCheckFileTo(const QVariantMap& check);
+  // The print commands' shared steps: the focused check's carrier and
+  // working folder, the check opened, work done on it, the check closed.
+  // False when the check had no carrier or a step failed (shown).
+  bool withPrintedCheck(const std::function<void(AutopostCheck& check, qint64 checkID)>& work);
+  void setFilter(int column, const QVariant& value, const QString& caption);
+  void carrierEdited(int row, const QString& code);
+  void loadCarriers();
+  bool shown_ = false;
+  QByteArray defaultGridLayout_;
+  QString indexFolder_;
+  Dialogs::FindDirection findDirection_ = Dialogs::FindDirection::Down;
+  QString findText_;
   bool download(class HttpClient& http, const QString& path, const QString& target, const QString& caption,
                 const std::function<QString(const QString&)>& check);
   bool failDownload(const QString& message);

@@ -116,6 +116,8 @@ bool TfrmOutput::runPrintDialog(const QString& title) {
   return true;
 }
 
+bool TfrmOutput::PrintDialog1Execute(const QString& caption) { return runPrintDialog(caption); }
+
 bool TfrmOutput::PrintReport(const QString& title, bool withDialog) {
   if (withDialog && !runPrintDialog(title)) return false;
   printText(title, copies_);

@@ -52,6 +52,9 @@ class TfrmOutput : public QDialog {
   // it: prints with the copy count last chosen in the dialog and returns true.
   // A print that fails throws PrintError.
   bool PrintReport(const QString& title, bool withDialog);
+  // PrintDialog1 alone, before a run of prints without it: true when the
+  // user accepts; the copy count chosen holds for those prints.
+  bool PrintDialog1Execute(const QString& caption);
   int copyCount() const { return copies_; }
 
   // Shows the window modally (maximised). Under a dialog script nothing can

@@ -539,6 +539,122 @@ void addInstitutional(Database& db, int wanted, int providers, const QString& pr
   }
 }
 
+// Claims that involve a second payer, as the primary remittance entry and
+// the ERA posting leave them: the first payer's payment applied to each
+// charge ("Who Paid" 1), its write-off and coinsurance as adjustment rows
+// (MWERT) and its claim-level row (MWERC); the claim waits for its second
+// payer ("Claim Status 1" 6, "Claim Status 2" 1). Beside them a primary claim
+// billed to its second payer as a crossover.
+const QString kSecondaryChart = QStringLiteral("BAKLO000");
+const QString kInstitutionalSecondaryChart = QStringLiteral("H0900001");
+const QString kCrossoverChart = QStringLiteral("PRIEV000");
+
+struct PaidCharge {
+  const char* procedure;
+  const char* revenueCode;  // institutional charges only
+  const char* amount;
+  const char* paid;         // by the first payer
+  const char* writeOff;     // CO 45
+  const char* patientShare;  // PR 2 (professional: coinsurance) or PR 1 (institutional: deductible)
+};
+
+struct OtherPayerClaim {
+  QString chart, last, first, sex, birth, receiver, firstCarrier, firstPolicy, secondCarrier, secondPolicy;
+  QString provider, date, paidOn, paymentCode, patientShareReason;
+  QList<PaidCharge> charges;
+  bool institutional = false;
+};
+
+void addOtherPayerClaim(Database& db, const OtherPayerClaim& c) {
+  PracticeInserter patient(db, "MWPAT",
+                           {"Chart Number", "Entity Type", "Last Name", "First Name", "Street 1", "City", "State",
+                            "Zip Code", "Date of Birth", "Sex", "Signature On File", "Social Security Number"});
+  patient.insert({c.chart, "1", c.last, c.first, "615 S Fifth St", "Springfield", "IL", "62701", c.birth, c.sex, true,
+                  "900-88-1234"});
+  PracticeInserter kase(db, "MWCAS",
+                        {"Chart Number", "Insurance Carrier #1", "Insured #1", "Insured Relationship #1",
+                         "Insured Relationship Code #1", "Policy Number #1", "Accept Assignment #1",
+                         "Insurance Carrier #2", "Insured #2", "Insured Relationship #2",
+                         "Insured Relationship Code #2", "Policy Number #2", "Group Number #2",
+                         "Accept Assignment #2", "Policy #2 Crossover Claim", "Print Patient Statements",
+                         "Related to Accident"});
+  const qint64 caseNumber = kase.insert({c.chart, c.firstCarrier, c.chart, "Self", "18", c.firstPolicy, true,
+                                         c.secondCarrier, c.chart, "Self", "18", c.secondPolicy, "G7710", true,
+                                         c.paidOn.isEmpty(), true, "No"});
+  const bool secondary = !c.paidOn.isEmpty();
+  PracticeInserter claim(db, "MWCLA",
+                         {"Chart Number", "Case Number", "Provider", "Facility", "Billing Code", "Date Created",
+                          "Insurance Carrier 1", "Insurance Carrier 2", "EMC Receiver 1", "EMC Receiver 2",
+                          "Primary Billing Method", "Secondary Billing Method", "Claim Status 1", "Claim Status 2",
+                          "Batch Number 1", "Batch Number 2", "Primary Submission Count", "Secondary Submission Cnt",
+                          "Initial Billing Date 1", "Primary Billing Date", "Diagnosis Code 1", "Frequency_Type"});
+  // A secondary claim went to its first payer in batch 1.
+  const qint64 claimNumber =
+      claim.insert({c.chart, caseNumber, c.provider, "", "A", c.date, c.firstCarrier, c.secondCarrier, c.receiver,
+                    c.receiver, "E", "E", secondary ? "6" : "1", secondary ? "1" : "", secondary ? 1 : 0, 0,
+                    secondary ? 1 : 0, 0, secondary ? FixtureValue(c.date) : FixtureValue(),
+                    secondary ? FixtureValue(c.date) : FixtureValue(), "I10", "1"});
+  PracticeInserter charge(db, "MWTRN",
+                          {"Chart Number", "Case Number", "Claim Number", "Date From", "Date To", "Procedure Code",
+                           "Transaction Type", "Attending Provider", "Place of Service", "Units", "Amount",
+                           "Insurance 1 Responsible", "Insurance 2 Responsible", "Insurance 1 Paid",
+                           "Insurance 2 Paid", "Billed To Insured 1", "Billed To Insured 2", "Insurance 1 Amount Paid",
+                           "Diagnosis 1", "Date Created", "Revenue_Code", "Who Paid"});
+  PracticeInserter application(db, "MWPAX",
+                               {"Payment Reference", "Charge Reference", "Payment Amount", "Who Paid"});
+  PracticeInserter adjustment(db, "MWERT",
+                              {"Entry Number", "Chart Number", "Claim Number", "Group Code", "Reason Code 1",
+                               "Amount 1", "Units 1"});
+  Money paid;
+  for (const PaidCharge& ch : c.charges) {
+    const Money amount = secondary ? Money::parse(QString::fromLatin1(ch.paid)) : Money();
+    const qint64 entry = charge.insert(
+        {c.chart, caseNumber, claimNumber, c.date, c.date, ch.procedure, "A", c.provider, "11",
+         1, ch.amount, true, true, secondary, false, secondary, false, secondary ? FixtureValue(-amount) : FixtureValue(0),
+         true, c.date, c.institutional ? FixtureValue(QString::fromLatin1(ch.revenueCode)) : FixtureValue(),
+         FixtureValue()});
+    if (!secondary) continue;
+    paid = paid + amount;
+    const qint64 payment =
+        charge.insert({c.chart, caseNumber, FixtureValue(), c.paidOn, c.paidOn, c.paymentCode, "I", c.provider, "",
+                       0, FixtureValue(-amount), false, false, false, false, false, false, 0, false, c.paidOn,
+                       FixtureValue(), "1"});
+    application.insert({payment, entry, FixtureValue(-amount), "1"});
+    adjustment.insert({entry, c.chart, claimNumber, "CO", "45", ch.writeOff, 0});
+    if (Money::parse(QString::fromLatin1(ch.patientShare)) > Money())
+      adjustment.insert({entry, c.chart, claimNumber, "PR", c.patientShareReason, ch.patientShare, 0});
+  }
+  if (!secondary) return;
+  PracticeInserter remittance(db, "MWERC",
+                              {"Chart Number", "Claim Number", "Adjudication Date", "Payer Amount Paid"});
+  remittance.insert({c.chart, claimNumber, c.paidOn, paid});
+  if (c.institutional) {
+    PracticeInserter ubf(db, "MWUBF",
+                         {"Chart Number", "Case Number", "Primary_Bill_Type", "Secondary_Bill_Type",
+                          "Admission_Type", "Admission_Source", "Discharge_Status"});
+    ubf.insert({c.chart, caseNumber, "131", "131", "3", "1", "01"});
+  }
+}
+
+void addOtherPayerClaims(Database& db) {
+  OtherPayerClaim professional{kSecondaryChart, "Baker", "Lorraine", "Female", "1950-06-18", kReceiver, "MCR01",
+                               "2PK4RT7YW90", "BCB01", "XPB771203", "JAM", "2025-01-16", "2025-01-30", "MCPAY", "2",
+                               {{"99214", "", "165.00", "88.00", "55.00", "22.00"},
+                                {"36415", "", "12.00", "2.40", "9.00", "0.60"}}};
+  addOtherPayerClaim(db, professional);
+  OtherPayerClaim institutional{kInstitutionalSecondaryChart, "Turner", "Harold", "Male", "1947-03-02",
+                                kInstitutionalReceiver, "MCA01", "1EG7710452", "BCI01", "XPH904417", "JAM",
+                                "2025-01-10", "2025-01-28", "MCPAY", "1",
+                                {{"99213", "0510", "110.00", "70.00", "30.00", "10.00"},
+                                 {"85025", "0300", "28.40", "20.00", "8.40", "0"}},
+                                true};
+  addOtherPayerClaim(db, institutional);
+  OtherPayerClaim crossover{kCrossoverChart, "Price", "Evelyn", "Female", "1944-12-09", kReceiver, "MCR01",
+                            "5TQ2WX8KN33", "BCB01", "XPB512877", "JAM", "2025-01-21", "", "", "",
+                            {{"99213", "", "110.00", "", "", ""}}};
+  addOtherPayerClaim(db, crossover);
+}
+
 QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
 void removeIfThere(const QString& path) {
@@ -553,6 +669,10 @@ QString dataFolder(const QString& root) { return withSlash(root) + QStringLitera
 QString receiverCode() { return kReceiver; }
 
 QString institutionalReceiverCode() { return kInstitutionalReceiver; }
+
+QString secondaryChart() { return kSecondaryChart; }
+QString institutionalSecondaryChart() { return kInstitutionalSecondaryChart; }
+QString crossoverChart() { return kCrossoverChart; }
 
 QString submitterId() { return kSubmitter; }
 
@@ -574,9 +694,11 @@ void populate(Database& db, const Options& options) {
   addReceiver(db, options.programFile.isEmpty() ? QStringLiteral("tobrin") : options.programFile);
   const QList<qint64> cases = addPatients(db, patients);
   addClaims(db, patients, cases, claims);
-  if (options.institutionalClaims > 0)
+  // The institutional secondary claim needs the hospital's receiver and carriers.
+  if (options.institutionalClaims > 0 || options.otherPayerClaims)
     addInstitutional(db, options.institutionalClaims, big ? int(std::size(kProviders)) : kSampleProviders,
                      options.programFile.isEmpty() ? QStringLiteral("tobrin") : options.programFile);
+  if (options.otherPayerClaims) addOtherPayerClaims(db);
   tx.commit();
 }
 
@@ -613,7 +735,7 @@ void makeCurrent(const QString& root) { PracticeFixture::setRegistryPractice(wit
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const QString& defaultProgramFile) {
   const QString usage = QStringLiteral(
       "usage: make-sample-practice --root <folder> [--if-missing] [--claims N] [--institutional-claims N] "
-      "[--print-practice] "
+      "[--other-payer-claims] [--print-practice] "
       "[--print-receiver]\n");
   Options options;
   options.programFile = defaultProgramFile;
@@ -636,6 +758,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const 
         err << "make-sample-practice: --institutional-claims needs a whole number, not \"" << arguments[i] << "\"\n";
         return 2;
       }
+    } else if (a == QLatin1String("--other-payer-claims")) {
+      options.otherPayerClaims = true;
     } else if (a == QLatin1String("--if-missing")) {
       ifMissing = true;
     } else if (a == QLatin1String("--print-practice")) {

@@ -15,11 +15,20 @@ struct Options {
   int claims = 6;                            // claims to generate; the first six are the hand-made ones
   QString programFile = QStringLiteral("tobrin");  // the receiver's "Program File"
   int institutionalClaims = 0;               // claims of the institutional receiver "NAVUB" (none by default)
+  // A professional and an institutional claim waiting for their second payer,
+  // with the first payer's remittance recorded, and a primary claim whose
+  // second payer is billed as a crossover (none by default).
+  bool otherPayerClaims = false;
 };
 
 QString dataFolder(const QString& root);     // root + "SAMPLE/"
 QString receiverCode();                      // the receiver the sample's claims go to
 QString institutionalReceiverCode();         // the receiver of its institutional claims
+// Charts of the other-payer claims: the professional and the institutional
+// secondary claim, and the crossover claim.
+QString secondaryChart();
+QString institutionalSecondaryChart();
+QString crossoverChart();
 QString submitterId();
 bool exists(const QString& root);            // the practice database is there
 

@@ -12,6 +12,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "transfer/RoutineTable.h"
 
 TfrmFtp::TfrmFtp(QWidget* parent) : QDialog(parent) {
   setObjectName("frmFtp");
@@ -67,21 +68,8 @@ bool TfrmFtp::SetupFTP() {
          FtpClient::protocolAvailable(FtpClient::Protocol::FtpsExplicit);
 }
 
-bool TfrmFtp::ftpNavicure(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
-                          const QString& LocalFolder, int Mode) {
-  TransferRoutines::Args args;
-  args.FileName = FileName;
-  args.Login = Login;
-  args.Password = Password;
-  args.Host = Host;
-  args.LocalFolder = LocalFolder;
-  args.Mode = Mode;
-  return RunRoutine(QStringLiteral("ftpNavicure"), args);
-}
-
 bool TfrmFtp::RunRoutine(const QString& routineName, const TransferRoutines::Args& args) {
-  const TransferRoutines::Routine* routine = TransferRoutines::find(routineName);
-  return routine && TransferRoutines::run(*this, *routine, args);
+  return TransferRoutines::runByName(*this, routineName, args);
 }
 
 void TfrmFtp::FormShow() {

@@ -80,7 +80,8 @@ class TfrmFtp : public QDialog {
                const QString& LocalFolder, int Mode);
   bool ftpTMHP(const QString& FileName, const QString& Login, const QString& Password, const QString& Host,
                const QString& LocalFolder, int Mode);
-  // Any routine of the table by its name; false when there is none.
+  // Any routine of the table by its name, as the dispatch runs it
+  // (TransferRoutines::runByName).
   bool RunRoutine(const QString& routineName, const TransferRoutines::Args& args);
 
   // What showing the window does: empties the log, progress and FDownloadCount.

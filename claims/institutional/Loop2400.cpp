@@ -164,5 +164,7 @@ void Tfrm837i::BuildLoop2400(const QString& claimType, const QString& billType, 
     }
   }
 
-  if (claimType == QLatin1String("S")) Build2430(charge.text("Revenue Code"));
+  // The second payer matches the first one's adjudication to the line by
+  // the revenue code the line sent.
+  if (claimType == QLatin1String("S")) Build2430(revenueCode);
 }

@@ -246,17 +246,3 @@ void Tfrm837i::writeServiceLines() {
   if (line == 0)
     AddError(QStringLiteral("Claim %1 has no transactions.").arg(Ctx.Claim.integer("Claim Number")));
 }
-
-// ---------------------------------------------------------------------------
-// Loops not built yet
-
-namespace {
-const QString kOtherPayerLoops = QStringLiteral("The other-payer loops 2320 and 2330 of secondary and crossover claims");
-}
-
-void Tfrm837i::Build2320(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837i::Build2330A(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837i::Build2330B(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837i::Build2430(const QString&) {
-  NotAvailable(QStringLiteral("The line adjudication loop 2430 of secondary claims"));
-}

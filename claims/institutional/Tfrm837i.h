@@ -49,11 +49,13 @@ class Tfrm837i : public Claim837Builder {
   void Build2310B();
   void Build2310E(const QString& facilityCode, bool diagnostic);
   void Build2310F(const QString& claimType, bool diagnostic);
-  void Build2320(const QString& claimType) override;
+  // The other subscriber 2330A and the other payer 2330B (Loop2320.cpp;
+  // loop 2320 itself is the shared builder's).
   void Build2330A(const QString& claimType) override;
   void Build2330B(const QString& claimType) override;
   void BuildLoop2400(const QString& claimType, const QString& billType, bool diagnostic, int lineNumber);
-  // The line adjudication of a secondary file's line (loop 2430).
+  // The line adjudication of a secondary file's line (loop 2430); SVD04 is
+  // the revenue code the line sent in SV201.
   void Build2430(const QString& revenueCode);
 
  protected:
@@ -78,6 +80,7 @@ class Tfrm837i : public Claim837Builder {
   void writeProviderLoops() override;
   void writeServiceLines() override;
   void beforeWalk() override;
+  OtherPolicy otherPolicy() const override;
 
  private:
   // Bundle mode of a primary file: the whole claim billed as one line.

@@ -61,7 +61,8 @@ QString claimCharges() { return QStringLiteral(" FROM ") + ClaimSelection::Claim
 //   "Place Of Service": the lowest place of service of the charges the first
 //     policy is responsible for (for either claim sequence);
 //   "FirstDOS", "LastDOS": the first and last dates of service of all
-//     charges, for the ICD version.
+//     charges, for the ICD version; a charge without "Date To" ends on its
+//     "Date From".
 // Each policy has its own statements: one claim's (parameter :claim), and
 // every claim's, grouped by claim, that the build reads in the claims' order.
 QString claimChargesColumns(const char* policy) {
@@ -73,7 +74,8 @@ QString claimChargesColumns(const char* policy) {
                         "MIN(CASE WHEN t.\"Transaction Type\" < 'I' AND t.\"Insurance 1 Responsible\" = 1 "
                         "THEN t.\"Place of Service\" END) AS \"Place Of Service\", "
                         "MIN(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date From\" END) AS \"FirstDOS\", "
-                        "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date To\" END) AS \"LastDOS\"")
+                        "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN COALESCE(t.\"Date To\", t.\"Date From\") "
+                        "END) AS \"LastDOS\"")
       .arg(billed);
 }
 
@@ -124,8 +126,11 @@ void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QStrin
   Ctx.PlaceOfService = totals.isNull(QStringLiteral("Place Of Service")) ? QueryRow() : totals;
   const QString placeOfService = Ctx.PlaceOfService.text(QStringLiteral("Place Of Service"));
 
-  // Step 2.
-  if (Ctx.PlaceOfService.exists() && placeOfService.size() != 2)
+  // Step 2. CLM05-1 is required: a claim none of whose charges has a place
+  // of service would go out without one and be rejected.
+  if (!Ctx.PlaceOfService.exists())
+    AddError(QStringLiteral("Claim %1 has no place of service on any charge.").arg(claimId));
+  else if (placeOfService.size() != 2)
     AddError(QStringLiteral("Chart: %1 Claim: %2 does not have a valid place of service.").arg(chart).arg(claimNo));
 
   // Step 3: CLM.

@@ -205,19 +205,3 @@ QString Tfrm837p::GetCLM11() const {
 }
 
 QString Tfrm837p::GetCLM12() const { return ClaimElementRules::GetCLM12(Ctx.Claim.text("Special Program Code")); }
-
-// ---------------------------------------------------------------------------
-// Loops not built yet
-
-namespace {
-const QString kOtherPayerLoops = QStringLiteral("The other-payer loops 2320 and 2330 of secondary and crossover claims");
-}
-
-void Tfrm837p::Build2320(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330A(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330B(const QString&) { NotAvailable(kOtherPayerLoops); }
-void Tfrm837p::Build2330D() { NotAvailable(kOtherPayerLoops); }
-QString Tfrm837p::Build2430(const QString& procedureCode) {
-  NotAvailable(QStringLiteral("The line adjudication loop 2430 of secondary claims"));
-  return procedureCode;
-}

@@ -69,13 +69,14 @@ class Tfrm837p : public Claim837Builder {
   // 2420B (a step of BuildLoop2400) and ordering provider 2420E.
   void Build2420B(bool diagnostic);
   void Build2420E(const QString& referringProvider, bool diagnostic);
-  // Other-payer loops of secondary and crossover claims and the line
-  // adjudication loop 2430: not available yet, each adds a builder error.
-  void Build2320(const QString& claimType) override;
+  // Other-payer loops of secondary and crossover claims (Loop2320.cpp; loop
+  // 2320 itself is the shared builder's): the other subscriber 2330A, the
+  // other payer 2330B and its rendering provider 2330D.
   void Build2330A(const QString& claimType) override;
   void Build2330B(const QString& claimType) override;
   void Build2330D();
-  // Returns the procedure code for the rest of the line.
+  // The first payer's adjudication of the current line (loop 2430). Returns
+  // the procedure code in that payer's code set, for the rest of the line.
   QString Build2430(const QString& procedureCode);
 
  protected:
@@ -105,6 +106,7 @@ class Tfrm837p : public Claim837Builder {
   void writeOtherPayerProvider() override;
   void writeServiceLines() override;
   void beforeWalk() override;
+  OtherPolicy otherPolicy() const override;
 
  private:
   // Loop 2300's totals of the receiver's claims, in the claims' order.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 
 #include "claims/WorkTables.h"
 #include "platform/Database.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServers.h"
+#include "tests/support/X12Structure.h"
 #include "tools/SamplePractice.h"
 
 namespace {
@@ -33,10 +35,12 @@ struct Sample {
   QString receiver = SamplePractice::receiverCode();
   QString folderName;  // <partner>_<submitter>
 
-  Sample(const TestServers::Server& server, const QString& mode, const QString& partner = "NAVICURE") {
+  Sample(const TestServers::Server& server, const QString& mode, const QString& partner = "NAVICURE",
+         const std::function<void(SamplePractice::Options&)>& choose = {}) {
     SamplePractice::Options options;
     options.root = root;
     options.programFile = tobrin();
+    if (choose) choose(options);
     SamplePractice::build(options);
     SamplePractice::makeCurrent(root);
     dataFolder = SamplePractice::dataFolder(root);
@@ -71,6 +75,31 @@ struct Sample {
     QStringList out;
     if (!db->tableExists("BatchIndex")) return out;
     for (const QVariantMap& row : db->rows("SELECT \"FileName\" FROM \"BatchIndex\"")) out << row.value("FileName").toString();
+    return out;
+  }
+  QVariantMap claimOf(const QString& chart) const {
+    auto db = Database::openPractice(dataFolder + "MWDDF.ADD");
+    return db->rows("SELECT * FROM \"MWCLA\" WHERE \"Chart Number\" = :chart", {{":chart", chart}}).value(0);
+  }
+  // "Billed To Insured 1" or "2" of the claim's charges, in entry order.
+  QList<bool> billedTo(const QString& chart, int payer) const {
+    auto db = Database::openPractice(dataFolder + "MWDDF.ADD");
+    QList<bool> out;
+    for (const QVariantMap& r :
+         db->rows(QStringLiteral("SELECT \"Billed To Insured %1\" AS b FROM \"MWTRN\" WHERE \"Chart Number\" = :chart "
+                                 "AND \"Transaction Type\" = 'A' ORDER BY \"Entry Number\"")
+                      .arg(payer),
+                  {{":chart", chart}}))
+      out << r.value("b").toBool();
+    return out;
+  }
+  QStringList notesOf(const QString& chart) const {
+    auto db = Database::openPractice(dataFolder + "MWDDF.ADD");
+    QStringList out;
+    for (const QVariantMap& r : db->rows("SELECT \"Description\" FROM \"MWTRN\" WHERE \"Chart Number\" = :chart "
+                                         "AND \"Procedure Code\" = 'ZNOTE' ORDER BY \"Entry Number\"",
+                                         {{":chart", chart}}))
+      out << r.value("Description").toString();
     return out;
   }
   QStringList indexed() const {
@@ -218,4 +247,85 @@ TEST(SendClaimsApp, DownloadReportsFetchesTheWaitingFilesIntoTheInbox) {
   EXPECT_TRUE(filesIn(sftp.path("out/RPT")).isEmpty());
   EXPECT_EQ(sample.indexed(), QStringList({"ACK0001.997", "ACK0002.999"}));
   EXPECT_TRUE(filesIn(sample.reports()).contains("ACK0001.997"));
+}
+
+TEST(SendClaimsApp, SecondarySendsBillTheSecondPayerAndMarkIt) {
+  TestServers::SftpServer sftp({"IN", "out/ACK"});
+  REQUIRE_SERVER(sftp);
+  Sample sample(sftp, "Production", "NAVICURE", [](SamplePractice::Options& o) { o.otherPayerClaims = true; });
+  const QString professional = SamplePractice::secondaryChart();
+  const QString institutional = SamplePractice::institutionalSecondaryChart();
+  ProgramRun run(sample.arguments(),
+                 {"Secondary", "Send Claims", "Yes", "OK", "Institutional (UB)", "Send Claims", "Yes", "OK"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
+  EXPECT_EQ(run.messages(), QStringList({"Do you wish to send claims now?", "No reports were downloaded.",
+                                         "Do you wish to send claims now?", "No reports were downloaded."}))
+      << run.logText().toStdString();
+
+  // Two files went out, each a well-formed interchange of its guide.
+  QStringList sent = filesIn(sftp.path("IN"));
+  sent.sort();
+  ASSERT_EQ(sent.size(), 2);
+  for (const QString& name : sent) {
+    QFile f(sftp.path("IN/" + name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    const QString version = name.startsWith('6') ? "005010X222A1" : "005010X223A2";
+    EXPECT_EQ(X12Structure::Check837(text, version), QStringList()) << name.toStdString();
+    EXPECT_TRUE(text.contains("~SVD*")) << name.toStdString();
+  }
+  EXPECT_EQ(sample.batchFiles().size(), 2);
+
+  const QDate today = QDate::currentDate();
+  int batch = 0;
+  for (const QString& chart : {professional, institutional}) {
+    const QVariantMap c = sample.claimOf(chart);
+    EXPECT_EQ(c.value("Claim Status 2").toString(), "2") << chart.toStdString();
+    EXPECT_EQ(c.value("Batch Number 2").toInt(), ++batch) << chart.toStdString() << ": a new batch per send";
+    EXPECT_EQ(c.value("Secondary Billing Date").toString(), today.toString(Qt::ISODate)) << chart.toStdString();
+    EXPECT_EQ(c.value("Secondary Submission Cnt").toInt(), 1) << chart.toStdString();
+    EXPECT_EQ(c.value("Claim Status 1").toString(), "6") << chart.toStdString();
+    EXPECT_EQ(sample.billedTo(chart, 2), QList<bool>({true, true})) << chart.toStdString();
+  }
+  EXPECT_EQ(sample.claimsWaiting(), 7) << "the primary claims wait as they did";
+}
+
+TEST(SendClaimsApp, APrimarySendWithACrossoverMarksTheSecondPayerToo) {
+  TestServers::SftpServer sftp({"IN", "out/ACK"});
+  REQUIRE_SERVER(sftp);
+  Sample sample(sftp, "Production", "NAVICURE", [](SamplePractice::Options& o) {
+    o.claims = 2;
+    o.otherPayerClaims = true;
+  });
+  {
+    auto db = Database::openPractice(sample.dataFolder + "MWDDF.ADD");
+    db->exec("UPDATE \"MWOPT\" SET \"Create Billing Notes\" = 1, \"Billing Note Code\" = 'ZNOTE'");
+    db->exec("INSERT INTO \"MWPRO\" (\"Code 1\", \"Description\", \"Type\") VALUES ('ZNOTE', 'Billing note', 'M')");
+  }
+  const QString crossover = SamplePractice::crossoverChart();
+  ASSERT_EQ(sample.claimsWaiting(), 3);
+  ProgramRun run(sample.arguments(), {"Send Claims", "Yes"}, kSend);
+  ASSERT_EQ(run.waitForExit(60000), 0) << run.logText().toStdString();
+  const QStringList sent = filesIn(sftp.path("IN"));
+  ASSERT_EQ(sent.size(), 1) << run.logText().toStdString();
+  QFile f(sftp.path("IN/" + sent[0]));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(f.readAll());
+  EXPECT_EQ(X12Structure::Check837(text, "005010X222A1"), QStringList());
+  EXPECT_TRUE(text.contains("~SBR*S*18*G7710******BL~")) << "the crossover names its second payer";
+
+  EXPECT_EQ(sample.claimsWaiting(), 0);
+  auto db = Database::openPractice(sample.dataFolder + "MWDDF.ADD");
+  const QList<QVariantMap> billed = db->rows(
+      "SELECT \"Chart Number\", \"Batch Number 1\", \"Batch Number 2\", \"Claim Status 2\" FROM \"MWCLA\" "
+      "WHERE \"Claim Status 1\" = '2' ORDER BY \"Claim Number\"");
+  ASSERT_EQ(billed.size(), 3);
+  // The secondary claim of the sample went to its first payer in batch 1.
+  for (const QVariantMap& c : billed) EXPECT_EQ(c.value("Batch Number 1").toInt(), 2) << "one batch for all three";
+  const QVariantMap c = sample.claimOf(crossover);
+  EXPECT_EQ(c.value("Batch Number 2").toInt(), 1);
+  EXPECT_EQ(c.value("Claim Status 2").toString(), "2");
+  EXPECT_EQ(sample.billedTo(crossover, 2), QList<bool>({true}));
+  EXPECT_EQ(sample.notesOf(crossover), QStringList({"MCR01 Was Billed", "2nd Ins Billed as Crossover"}));
+  EXPECT_EQ(sample.notesOf("SMIJO000"), QStringList({"MCR01 Was Billed", "MCR01 Was Billed"}));
 }

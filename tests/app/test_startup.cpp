@@ -292,10 +292,8 @@ TEST(Startup, LoginFailureEndsTheProgramBeforeAnyCommand) {
 
 TEST(Startup, CommandsOfLaterFeaturesSaySoPlainly) {
   TfrmMain main;
-  main.ViewERA8351Click();
   main.DownloadReports1Click();  // no submitter yet
-  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] \"View ERA 835\" is not available yet. => OK",
-                                     "MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK"}));
+  EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK"}));
 }
 
 TEST(Startup, AboutBoxShowsTheProgramVersion) {

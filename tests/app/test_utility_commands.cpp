@@ -60,6 +60,16 @@ void addCarriers(PracticeFixture& f) {
   f.add("MWINS", {{"Code", "3"}, {"Name", "Empty"}, {"EMC Extra 2", ""}});
 }
 
+// A row of the report index, as the intake files a report.
+void addReport(ReportIndex& index, const QString& name) {
+  ReportRow row;
+  row.FileName = name;
+  row.EXT = name.section('.', 1);
+  row.Type = 10;
+  row.Date = "2024-03-01";
+  index.qryAddFile(row);
+}
+
 }  // namespace
 
 TEST(UtilityCommands, PpnQualifierIsForAvailityAloneAndNoKeepsEveryValueThere) {
@@ -171,14 +181,7 @@ TEST(UtilityCommands, FileMaintenanceKeepsEveryRowAndRemakesTheIndexes) {
     ReportIndex index;
     index.setFolder(reports);
     index.createLive();
-    for (const char* name : {"A.997", "B.IBR", "C.837"}) {
-      ReportRow row;
-      row.FileName = name;
-      row.EXT = QString(name).section('.', 1);
-      row.Type = 10;
-      row.Date = "2024-03-01";
-      index.qryAddFile(row);
-    }
+    for (const char* name : {"A.997", "B.IBR", "C.837"}) addReport(index, name);
     index.db().exec(R"(DROP INDEX "PAYER")");
     std::unique_ptr<Database> eobs = Database::openFolder(reports + "835/");
     EobIndex::ensureTable(*eobs);
@@ -203,12 +206,7 @@ TEST(UtilityCommands, FileMaintenanceWhileAnotherUserHoldsTheIndexSaysSoAndKeeps
   ReportIndex other;
   other.setFolder(reports);
   other.createLive();
-  ReportRow row;
-  row.FileName = "A.997";
-  row.EXT = "997";
-  row.Type = 10;
-  row.Date = "2024-03-01";
-  other.qryAddFile(row);
+  addReport(other, "A.997");
   // Another desktop in the middle of a write.
   other.db().begin();
   main.FileMaintenace1Click();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTextEdit>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include "claims/Tfrm837.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
+#include "autopost/Tfrm835Autopost.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmBackupRestore.h"
@@ -47,6 +49,25 @@ TEST(WindowWiring, TheMainWindowsEra835ShowsTheEraSetup) {
   win().frmMain->ERA835SetupClick();
   EXPECT_TRUE(TestDialogs::dialogLog().contains("CHOICE 835 Remittance Application Setup [Cancel|Save] => Cancel"))
       << TestDialogs::dialogLog().toStdString();
+}
+
+TEST(WindowWiring, ViewEra835OpensTheViewerOnThe835FolderAndHandsTheExportFolderToTheInbox) {
+  PracticeTestSupport::WindowsDestroyedAtEnd windows;
+  createAllWindows();
+  ReceiverSettings& rs = receiverSettings();
+  rs.PartnerCode = "NAVICURE";
+  rs.SubmitterID = "SUB1";
+  PracticeTestSupport::makeProductFolders(rs);
+  const QString exportFolder = TestEnv::makeDir("Era Export");
+  win().frmSetup->edtERAExport->setText(exportFolder.chopped(1));
+  win().frmPostTransmit->EraExportDir.clear();
+
+  win().frmMain->ViewERA8351Click();
+  EXPECT_TRUE(TestDialogs::dialogLog().contains("SHOW 835 Viewer")) << TestDialogs::dialogLog().toStdString();
+  EXPECT_EQ(win().frm835View->IndexFolder(), rs.EDIReportsDirectory + "835/");
+  EXPECT_EQ(win().frm835View->EraExportDir, exportFolder);
+  EXPECT_EQ(win().frmPostTransmit->EraExportDir, exportFolder);
+  EXPECT_EQ(win().frm835View->autopost, static_cast<AutopostWindow*>(win().frm835Autopost));
 }
 
 TEST(WindowWiring, RestoreOfTheReportsClosesEveryIndexConnectionAndOpensTheInboxAgain) {

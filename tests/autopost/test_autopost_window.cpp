@@ -176,15 +176,17 @@ TEST(AutopostWindow, PrintingAClaimsEobFiltersByTheClaimAsBoundValue) {
   s.autopost().SetCurrentClaim(0);
   EXPECT_EQ(s.check().countClaims({{"PatientControl", "=", "O'BRI000-1"}}), 1);
   s.autopost().PrintEOBforthisClaim1Click();
-  EXPECT_TRUE(logged("\"Sablecrest EOB\" is not available yet."));
+  EXPECT_TRUE(logged("LOG PRINT ") && logged("Sablecrest EOB-1.pdf"));
   EXPECT_FALSE(logged("There are no claims of this type to be printed."));
   s.autopost().Print835({{"PatientControl", "=", "NONE"}});
   EXPECT_TRUE(logged("There are no claims of this type to be printed."));
   EXPECT_EQ(s.autopost().claimsModel->rowCount(), 2);
   EXPECT_EQ(s.check().countClaims(), 2);
-  // The posting reports name their claims the same way.
+  // The posting reports name their claims the same way: before a review no
+  // claim can be posted.
   s.autopost().ToolButton4Click();
-  EXPECT_TRUE(logged("\"Autopost Detail Report\" is not available yet."));
+  EXPECT_TRUE(logged("MESSAGE [OK] No data for report. => OK"));
+  EXPECT_FALSE(logged("Autopost Detail Report-1.pdf"));
 }
 
 TEST(AutopostWindow, OverridingTheClaimStatusAsksFirst) {

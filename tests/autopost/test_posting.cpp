@@ -2,12 +2,14 @@
 // or not at all.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSysInfo>
 #include <QTimer>
 
 #include "autopost/PaymentWriters.h"
 #include "shell/TfrmOutput.h"
 #include "tests/autopost/AutopostTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tools/PracticeSchema.h"
 
 using namespace AutopostTestSupport;
@@ -136,7 +138,11 @@ TEST(Posting, APaidAndADeniedClaimPostAsThePracticeStoresThem) {
   EXPECT_EQ(untouched["Claim Status 1"].toString(), "1");
   EXPECT_EQ(untouched["Comment"].toString(), "");
   EXPECT_TRUE(p.autopost().windowTitle().startsWith("835 Autopost... Completed in 00:00:"));
-  EXPECT_TRUE(TestDialogs::dialogLog().contains("\"Autopost Detail Report\" is not available yet."));
+  // The run ends with the posting report of what it posted.
+  const QString report = QDir(qEnvironmentVariable("SABLECREST_PRINT_DIR")).filePath("Autopost Detail Report-1.pdf");
+  EXPECT_TRUE(TestDialogs::dialogLog().contains("LOG PRINT " + report)) << TestDialogs::dialogLog().toStdString();
+  EXPECT_TRUE(TestFiles::squeezedLines(TestFiles::pdfText(report)).contains("Total Payments Applied: 90.00"))
+      << TestFiles::pdfText(report).toStdString();
 
   // Entry numbers in the working tables: nothing is posted twice.
   EXPECT_GT(p.line(1, 1)["Payment_EntryNumber"].toLongLong(), 11);

@@ -31,6 +31,8 @@ TEST(Diagnoses, VersionByEffectiveDateOverClaims) {
     QStringList serviceDates;  // one charge each
     QString hi;
     QStringList errors;
+    // A charge without "Date To" ends on its "Date From".
+    bool firstDateTo = true, secondDateTo = true;
   };
   const QString straddle =
       "Claim Number: 1 contains dates of service before and after the ICD10 Effective Date of the Insurance carrier. "
@@ -39,6 +41,10 @@ TEST(Diagnoses, VersionByEffectiveDateOverClaims) {
       {"on and after", "2015-10-01", {"2015-10-01", "2015-10-03"}, "HI*ABK:E119", {}},
       {"straddling", "2015-10-01", {"2015-09-28", "2015-10-02"}, "HI*BK:25000", {straddle}},
       {"before", "2015-10-01", {"2015-09-01", "2015-09-30"}, "HI*BK:25000", {}},
+      {"on and after, no charge with a Date To", "2015-10-01", {"2015-10-01", "2015-10-03"}, "HI*ABK:E119", {},
+       false, false},
+      {"straddling, the later charge without a Date To", "2015-10-01", {"2015-09-28", "2015-10-02"}, "HI*BK:25000",
+       {straddle}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -47,8 +53,10 @@ TEST(Diagnoses, VersionByEffectiveDateOverClaims) {
     p.set("MWINS", "Diagnosis Code Set", "2");
     p.selfClaim();
     p.set("MWTRN", "Date From", c.serviceDates[0]);
-    p.set("MWTRN", "Date To", c.serviceDates[0]);
-    p.addCharge(1, "CHART01", 1, {{"Date To", c.serviceDates[1]}, {"Date From", c.serviceDates[1]}});
+    p.set("MWTRN", "Date To", c.firstDateTo ? QVariant(c.serviceDates[0]) : QVariant());
+    p.addCharge(1, "CHART01", 1,
+                {{"Date To", c.secondDateTo ? FixtureValue(c.serviceDates[1]) : FixtureValue()},
+                 {"Date From", c.serviceDates[1]}});
     const LoopPractice::Result r = p.run();
     EXPECT_EQ(r.in(kL2300, "HI"), QStringList({c.hi}));
     EXPECT_EQ(r.errorLines(), c.errors);

@@ -24,6 +24,35 @@ TEST(ElementRules, Sbr09ClaimFilingIndicatorByInsuranceType) {
   }
 }
 
+TEST(ElementRules, OtherPayersSbrInLoop2320) {
+  struct Case {
+    const char* type;
+    const char* professional;
+    const char* institutional;
+  };
+  // The two forms read the military programs the other way round.
+  const Case filing[] = {
+      {"Medicaid", "MC", "MC"},        {"Medicare", "MB", "MB"},        {"Blue Cross/Shield", "BL", "BL"},
+      {"Champus", "CH", "CI"},         {"Tricare/Champus", "CI", "CH"}, {"ChampsVA", "VA", "VA"},
+      {"HMO", "16", "16"},             {"PPO", "12", "12"},             {"Other non-federal", "11", "CI"},
+      {"Medicare Part A", "MA", "MA"}, {"Worker's Comp", "WC", "WC"},   {"Commercial", "CI", "CI"},
+      {"", "CI", "CI"},
+  };
+  for (const Case& c : filing) {
+    EXPECT_EQ(GetOtherPayerSBR09(c.type, ClaimForm::Professional), c.professional) << c.type;
+    EXPECT_EQ(GetOtherPayerSBR09(c.type, ClaimForm::Institutional), c.institutional) << c.type;
+  }
+  const Case relationship[] = {{"18", "18", "G8"},  {"01", "01", "G8"},     {"19", "19", "G8"},
+                               {"21", "G8", "G8"},  {"Self", "G8", "18"},   {"Spouse", "G8", "01"},
+                               {"Child", "G8", "19"}, {"Other", "G8", "G8"}, {"", "G8", "G8"}};
+  for (const Case& c : relationship) {
+    EXPECT_EQ(GetOtherPayerSBR02(c.type, ClaimForm::Professional), c.professional) << c.type;
+    EXPECT_EQ(GetOtherPayerSBR02(c.type, ClaimForm::Institutional), c.institutional) << c.type;
+  }
+  EXPECT_EQ(GetOtherPayerSBR03("None"), "");
+  EXPECT_EQ(GetOtherPayerSBR03("G77"), "G77");
+}
+
 TEST(ElementRules, Sbr03GroupNumberWithPlanCodesForSomePayers) {
   struct Case {
     const char* group;

@@ -286,39 +286,6 @@ TEST(Interchange, IncludedQueriesGoToTheLogNeverIntoTheFile) {
   EXPECT_TRUE(b.output->Text().contains("FROM \"MWCLA\" c"));
 }
 
-TEST(Interchange, SecondaryAndCrossoverClaimsNeedLoopsThatAreNotAvailableYet) {
-  {
-    PracticeBuild b;
-    b.addPatient("SMIJO000");
-    const qint64 c = b.addCase("SMIJO000", "MCR", "SMIJO000", "18",
-                               {{"Insurance Carrier #2", "BCB"}, {"Insured #2", "SMIJO000"},
-                                {"Policy Number #2", "P2"}, {"Insured Relationship Code #2", "18"}});
-    const qint64 claim = b.addClaim(c, "SMIJO000", "MCR", "DOC1",
-                                    {{"Claim Status 1", "6"}, {"Claim Status 2", "1"}, {"Insurance Carrier 2", "BCB"},
-                                     {"EMC Receiver 2", "EDI01"}, {"Secondary Billing Method", "E"}},
-                                    false);
-    b.addCharge(claim, "SMIJO000", c, {{"Insurance 2 Responsible", true}});
-    b.practice.add("MWERC", {{"Chart Number", "SMIJO000"}, {"Claim Number", claim}});
-    EXPECT_EQ(b.build("S"), "");
-    EXPECT_TRUE(b.builder.ErrorText.contains(QStringLiteral(
-        "The other-payer loops 2320 and 2330 of secondary and crossover claims are not available yet; claim "
-        "SMIJO000-%1 needs them, so this file cannot be sent.\n").arg(claim)))
-        << b.builder.ErrorText.toStdString();
-    EXPECT_EQ(b.workClaims(), (QList<qint64>{claim}));
-    EXPECT_TRUE(b.filesIn(receiverSettings().WorkingDirectory).isEmpty());
-  }
-  {
-    // A primary claim with a crossover to its second payer.
-    PracticeBuild b;
-    b.addPatient("SMIJO000");
-    const qint64 c = b.addCase("SMIJO000", "MCR", "SMIJO000", "18",
-                               {{"Insured #2", "SMIJO000"}, {"Policy #2 Crossover Claim", true}});
-    b.addClaim(c, "SMIJO000", "MCR", "DOC1", {{"Insurance Carrier 2", "BCB"}});
-    EXPECT_EQ(b.build("P"), "");
-    EXPECT_EQ(b.builder.ErrorText.count("not available yet"), 1);
-  }
-}
-
 TEST(Interchange, ComplementaryCrossoverIsOnlyMarkedInTheWorkTable) {
   PracticeBuild b;
   b.practice.db().exec("UPDATE \"MWINS\" SET \"Complimentary_Crossover\" = 1 WHERE \"Code\" = 'MCR'");

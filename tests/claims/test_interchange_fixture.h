@@ -162,13 +162,14 @@ class PracticeBuild {
     if (withCharge) addCharge(claim, chart, caseNumber);
     return claim;
   }
-  // A charge pointing at the claim's first diagnosis, its procedure in the
-  // practice's list (listed here when no test listed it first).
+  // A charge in the office (place of service 11) pointing at the claim's
+  // first diagnosis, its procedure in the practice's list (listed here when
+  // no test listed it first).
   qint64 addCharge(qint64 claim, const QString& chart, qint64 caseNumber, const FixtureRow& more = {}) {
     FixtureRow row = {{"Chart Number", chart},  {"Case Number", caseNumber},     {"Claim Number", claim},
                       {"Date From", "2025-01-02"}, {"Procedure Code", "99213"}, {"Transaction Type", "A"},
                       {"Amount", "110.00"},        {"Units", 1},                {"Insurance 1 Responsible", true},
-                      {"Insurance 2 Responsible", false}, {"Diagnosis 1", true}};
+                      {"Insurance 2 Responsible", false}, {"Diagnosis 1", true}, {"Place of Service", "11"}};
     merge(row, more);
     for (const auto& [column, value] : row)
       if (column == QStringLiteral("Procedure Code")) listProcedure(value);

@@ -23,7 +23,7 @@ TEST(Loop2300, ClaimSegment) {
               {{"Frequency_Type", "6"}});
   // A second charge with the lower place of service code.
   p.addCharge(1, "CHART01", 1, {{"Place of Service", "11"}, {"Amount", "12.50"}});
-  p.set("MWTRN", "Place of Service", "21", "\"Place of Service\" IS NULL");
+  p.set("MWTRN", "Place of Service", "21", "\"Entry Number\" = 1");
   p.set("MWCAS", "Hospital Date From", "2025-01-02");
   const LoopPractice::Result r = p.run();
   ASSERT_TRUE(r.ok) << r.errors.toStdString();
@@ -52,12 +52,26 @@ TEST(Loop2300, PlaceOfServiceChecks) {
     EXPECT_TRUE(p.filesIn(receiverSettings().WorkingDirectory).isEmpty());
   }
   {
-    // No charge with a place of service: no message, an empty CLM05-1.
+    // No charge with a place of service: CLM05-1 is required, so the claim
+    // stops the file.
     LoopPractice p;
     p.selfClaim();
+    p.addCharge(1, "CHART01", 1, {{"Amount", "12.50"}});
+    p.set("MWTRN", "Place of Service", QVariant());
+    const LoopPractice::Result r = p.run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorLines(), QStringList({"Claim CHART01-1 has no place of service on any charge."}));
+    EXPECT_EQ(r.in(kL2300, "CLM"), QStringList({"CLM*CHART01-1*122.5***:B:1*Y*A*Y*Y"}));
+    EXPECT_TRUE(p.filesIn(receiverSettings().WorkingDirectory).isEmpty());
+  }
+  {
+    // One charge with a place of service is enough.
+    LoopPractice p;
+    p.selfClaim();
+    p.addCharge(1, "CHART01", 1, {{"Amount", "12.50"}, {"Place of Service", FixtureValue()}});
     const LoopPractice::Result r = p.run();
     ASSERT_TRUE(r.ok) << r.errors.toStdString();
-    EXPECT_EQ(r.in(kL2300, "CLM"), QStringList({"CLM*CHART01-1*110***:B:1*Y*A*Y*Y"}));
+    EXPECT_EQ(r.in(kL2300, "CLM"), QStringList({"CLM*CHART01-1*122.5***11:B:1*Y*A*Y*Y"}));
   }
 }
 

@@ -196,8 +196,8 @@ TEST(Loop2400, ContractOnASecondaryLine) {
         {"Contract Version Identifier", "V1"}});
   note(p, entry, "CN1", {{"Contract Type Code", "09"}});
   const LoopPractice::Result r = p.run("S");
-  // The other-payer loops are not available yet, so the file is not kept;
-  // the line is written in the log all the same.
+  // No primary payment or adjustment explains the charge, so the file is not
+  // kept; the line is written in the log all the same.
   EXPECT_EQ(r.in(kL2400, "CN1"), QStringList({"CN1*02*100*12.5*K1*0*V1"}));
 }
 

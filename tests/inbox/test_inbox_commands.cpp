@@ -248,7 +248,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
   ASSERT_TRUE(box.focus("BATCH01.IBR"));
 
   box.w().CopytoClipboardandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER|AVAIL01\nIBR LINE 1|needle");
+  EXPECT_EQ(QApplication::clipboard()->text(), kBatchIbrShown);
   ASSERT_EQ(messages().size(), 1);
   EXPECT_TRUE(messages()[0].contains("\"Text Editor\"")) << messages()[0].toStdString();
 
@@ -263,7 +263,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
   some.setPosition(10, QTextCursor::KeepAnchor);
   box.w().reFile->setTextCursor(some);
   box.w().CopySelectedTextandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER");
+  EXPECT_EQ(QApplication::clipboard()->text(), kBatchIbrShown.left(10));
   const QString run = logLines().filter("RUN ").value(0);
   EXPECT_TRUE(run.endsWith(" IN " + work() + "temp/")) << run.toStdString();
   EXPECT_TRUE(QFileInfo(work() + "temp").isDir());
@@ -273,7 +273,7 @@ TEST(InboxCopy, TheTextEditorCommandsCopyAndStartTheNamedEditorInTemp) {
     return ConvertedReport{{"READABLE"}, ReportColour::Unchanged};
   });
   box.w().CopyFiletoClipboardandOpenWordpad1Click();
-  EXPECT_EQ(QApplication::clipboard()->text(), "IBR HEADER|AVAIL01\nIBR LINE 1|needle");
+  EXPECT_EQ(QApplication::clipboard()->text(), QString(kBatchIbr).trimmed());
   EXPECT_EQ(box.viewer(), "READABLE");
   EXPECT_EQ(messages().size(), 2);
 }

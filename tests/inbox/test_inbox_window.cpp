@@ -106,7 +106,7 @@ TEST(InboxViews, FilterBoxFollowsShowFilteringAndTheUsersTextMovesToTheLastFileN
   w.FilterEdited("batch01");
   EXPECT_EQ(box.displayed(), QStringList({"BATCH01.IBR", "BATCH01.EBR", "BATCH01.DPR"}));
   EXPECT_EQ(box.focused(), "BATCH01.IBR");
-  EXPECT_EQ(box.viewer(), "IBR HEADER|AVAIL01\nIBR LINE 1|needle");
+  EXPECT_EQ(box.viewer(), kBatchIbrShown);
 
   w.ShowFiltering1->trigger();
   EXPECT_FALSE(w.isFilterBoxShown());
@@ -153,13 +153,13 @@ TEST(InboxDisplay, MissingPdfAndArchivedFilesShowWhatTheyShould) {
   ReportIndex archive;
   archive.setFolder(reports() + "Archive/");
   archive.upgrade();
-  addRows(archive, reports() + "Archive/", {{"OLD.IBR", "IBR", 10, "2023-01-01", "ARCHIVED IBR\n"}});
-  writeFile(reports() + "OLD.IBR", "LIVE COPY\n");
+  addRows(archive, reports() + "Archive/", {{"OLD.TXT", "TXT", 10, "2023-01-01", "ARCHIVED REPORT\n"}});
+  writeFile(reports() + "OLD.TXT", "LIVE COPY\n");
   archive.close();
   box.w().ArchiveReports1->setEnabled(false);
   box.open(reports() + "Archive/");
-  EXPECT_EQ(box.displayed(), QStringList({"OLD.IBR"}));
-  EXPECT_EQ(box.viewer(), "ARCHIVED IBR");
+  EXPECT_EQ(box.displayed(), QStringList({"OLD.TXT"}));
+  EXPECT_EQ(box.viewer(), "ARCHIVED REPORT");
 }
 
 TEST(InboxDisplay, ReportsReachTheirSlotByKindAndPartner) {
@@ -233,7 +233,7 @@ TEST(InboxDisplay, ANamedSlotRunsOnTheViewerAsTheDisplayRunsIt) {
   ASSERT_TRUE(box.focus("BATCH01.IBR"));  // shown raw for this partner
   ReportConverters::SlotOverride ibr("ConvertIBR", markedRed);
   EXPECT_TRUE(box.w().RunConverter("ConvertIBR"));
-  EXPECT_EQ(box.w().ViewerLines(), QStringList({"CONVERTED BY IBR", "IBR HEADER|AVAIL01", "IBR LINE 1|needle"}));
+  EXPECT_EQ(box.w().ViewerLines(), QStringList({"CONVERTED BY IBR", QString(kBatchIbr).trimmed()}));
   EXPECT_EQ(box.w().ViewerColour(), ReportColour::Red);
   EXPECT_FALSE(box.w().RunConverter("ConvertNothing"));
   ReportConverters::SlotOverride broken("ConvertIBR", failsAtOnce);
@@ -340,7 +340,7 @@ TEST(InboxSettings, AMovedAndResizedColumnComesBackUntilResetGrid) {
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
-TEST(InboxWindow, VersionItemDisableButtsAndTheCommandsStillToCome) {
+TEST(InboxWindow, VersionItemAndDisableButts) {
   Inbox box;
   box.w().PrepareAfterSettings();
   EXPECT_TRUE(box.w().EDIVersion1->text().startsWith("EDI Version: "));
@@ -353,21 +353,4 @@ TEST(InboxWindow, VersionItemDisableButtsAndTheCommandsStillToCome) {
   // The tool bar's hints are its captions.
   for (QAction* a : {box.w().tbPrint, box.w().ToolButton2, box.w().tbAddReports, box.w().tbClose})
     EXPECT_EQ(a->toolTip(), a->text());
-
-  struct Case {
-    QAction* command;
-    const char* says;
-  };
-  const Case cases[] = {
-      {box.w().tbPrint, "Print Selected Report"},
-      {box.w().tbPrintall, "Print All Unprinted Reports"},
-      {box.w().ArchiveReports1, "Archive Reports older than 180 days"},
-      {box.w().Last30Days1, "Convert Legacy 835s"},
-      {box.w().SummaryReportbyPayer1, "Summary Report by Payer"},
-  };
-  for (const Case& c : cases) c.command->trigger();
-  const QStringList shown = messages();
-  ASSERT_EQ(shown.size(), int(std::size(cases)));
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(shown[int(i)], QString("MESSAGE [OK] \"%1\" is not available yet. => OK").arg(cases[i].says));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "inbox/ReportConverters.h"
+#include "inbox/converters/ClearinghouseReports.h"
 
 using namespace ReportConverters;
 
@@ -74,8 +75,8 @@ TEST(ConverterSlots, EachKindReachesItsSlotOnlyForItsPartners) {
 
 TEST(ConverterSlots, ConvertReportRunsTheSlotsWhoseConditionHolds) {
   const ReportSource status{"CLAIMACK.277", "277CA", "/reports/CLAIMACK.277", "AVAILITY"};
-  // Until its converter comes, a slot shows the lines as loaded.
-  const ConvertedReport raw = ConvertReport({"ISA*00", "STC*A1:20~"}, status);
+  // A file that no slot takes shows as loaded.
+  const ConvertedReport raw = ConvertReport({"ISA*00", "STC*A1:20~"}, {"NOTES.TXT", "TXT", "/reports/NOTES.TXT", "AVAILITY"});
   EXPECT_EQ(raw.lines, QStringList({"ISA*00", "STC*A1:20~"}));
   EXPECT_EQ(raw.colour, ReportColour::Unchanged);
   {
@@ -84,10 +85,10 @@ TEST(ConverterSlots, ConvertReportRunsTheSlotsWhoseConditionHolds) {
     EXPECT_EQ(report.lines, QStringList({"REPORT CLAIMACK.277", "ISA*00"}));
     EXPECT_EQ(report.colour, ReportColour::Blue);
     // A slot whose condition does not hold is not run.
-    EXPECT_EQ(ConvertReport({"ISA*00"}, {"STATUS.27S", "27S", "/reports/STATUS.27S", "TMHP"}).lines,
-              QStringList({"ISA*00"}));
+    SlotOverride other("Convert27S", addsHeader);
+    EXPECT_EQ(ConvertReport({"ISA*00"}, {"RESP.IBR", "IBR", "/reports/RESP.IBR", "TMHP"}).lines, QStringList({"ISA*00"}));
   }
-  EXPECT_EQ(ConverterSlotNamed("Convert277CA")->convert, &ShowAsLoaded);  // the override has gone
+  EXPECT_EQ(ConverterSlotNamed("Convert277CA")->convert, &Convert277CA);  // the override has gone
   EXPECT_THROW(SlotOverride("NoSuchSlot", addsHeader), std::invalid_argument);
 }
 

@@ -232,13 +232,12 @@ TEST(ReportProcessing, ClearinghouseReportsGoToTheirWorkersByPartner) {
     p.indexed("B2.IBR", "IBR");
     p.indexed("GONE.DPR", "DPR");
     p.open();
-    // Process this report: the worker to come says so, and the report waits for it.
+    // Process this report: the worker runs and the report is marked.
     ASSERT_TRUE(p.inbox().FocusFileName("B1.IBR"));
     p.clearLog();
     p.inbox().ToolButton1Click();
-    ASSERT_EQ(logged().size(), 1);
-    EXPECT_TRUE(logged().first().contains("IBR reports onto the claims is not available yet"));
-    EXPECT_FALSE(p.processed("B1.IBR"));
+    EXPECT_EQ(logged(), QStringList());
+    EXPECT_TRUE(p.processed("B1.IBR"));
     // A missing file is named and the report marked.
     ASSERT_TRUE(p.inbox().FocusFileName("GONE.DPR"));
     p.clearLog();

@@ -8,6 +8,7 @@
 #include "shell/TfrmPracticeManagement.h"
 #include "tests/claims/test_interchange_fixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/X12Structure.h"
 
 namespace {
 
@@ -73,11 +74,10 @@ TEST(RemitSecondaryBuild, TheKeyedInRemittanceIsWhatTheSecondaryClaimSends) {
   EXPECT_EQ(Money::parse("100") - adjustments + p.link->primaryPayments().qryPrimPayDetail(p.entry).total, Money());
 
   const QString file = p.build("S");
-  if (file.isEmpty() && p.builder.ErrorText.contains("not available yet"))
-    GTEST_SKIP() << "the secondary claim's other-payer loops are not built yet: "
-                 << p.builder.ErrorText.toStdString();
   ASSERT_NE(file, "") << p.builder.ErrorText.toStdString();
-  const QStringList segs = PracticeBuild::segments(PracticeBuild::read(file));
+  const QString text = PracticeBuild::read(file);
+  EXPECT_EQ(X12Structure::Check837(text, "005010X222A1"), QStringList());
+  const QStringList segs = PracticeBuild::segments(text);
   EXPECT_TRUE(segs.contains("AMT*D*80"));
   EXPECT_TRUE(segs.contains("SVD*12345*80*HC:99213**1"));
   EXPECT_TRUE(segs.contains("CAS*CO*45*20"));

@@ -24,6 +24,10 @@ inline std::unique_ptr<TestServers::Server> startServer(ServerKind kind, const Q
   return nullptr;
 }
 
+// The transfer window's status log, a line each, newest first where the
+// routine reports its steps at the top.
+inline QStringList logLines(TfrmFtp& ftp) { return ftp.StatusText().split('\n'); }
+
 // A receiver of the routine's partner with the routine's server on loopback.
 struct HouseReceiver : Receiver {
   std::unique_ptr<TestServers::Server> server;

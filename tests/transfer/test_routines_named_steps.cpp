@@ -16,8 +16,6 @@ using TestServers::Server;
 
 namespace {
 
-QStringList logLines(TfrmFtp& ftp) { return ftp.StatusText().split('\n'); }
-
 // The lines of the log that are one of wanted, in log order.
 QStringList linesAmong(TfrmFtp& ftp, const QStringList& wanted) {
   QStringList found;

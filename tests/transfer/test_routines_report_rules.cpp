@@ -11,12 +11,6 @@ using namespace TransferTest;
 using TestServers::FtpServer;
 using TestServers::Server;
 
-namespace {
-
-QStringList logLines(TfrmFtp& ftp) { return ftp.StatusText().split('\n'); }
-
-}  // namespace
-
 TEST(Capario, WithoutReportsTheOtherFoldersAreEmptiedAndRequestsStay) {
   HouseReceiver r("ftpCAPARIO", ServerKind::Sftp, {"claims", "elg", "era/old"});
   REQUIRE_HOUSE(r);

@@ -38,10 +38,7 @@ Routine careVu() {
   };
   r.download.when = DownloadWhen::ReceiveCalls;
   r.download.honoursNoDownload = true;
-  Source reports = plainSource(QStringLiteral("out/"));
-  reports.walkSubfolders = true;
-  reports.walk = isFolderNotHidden;
-  r.download.sources = {reports};
+  r.download.sources = {subfolderSource(QStringLiteral("out/"))};
   r.download.after = AfterFetch::Delete;
   r.download.handOver = true;
   return r;

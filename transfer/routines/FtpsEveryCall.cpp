@@ -11,13 +11,7 @@ namespace TransferRoutines {
 // ENS: implicit TLS on port 990; claims into IN; OUT, then 835, emptied in
 // every call, a send included.
 Routine ens() {
-  Routine r;
-  r.name = QStringLiteral("ftpENS");
-  r.partner = QStringLiteral("ENS");
-  r.protocol = FtpClient::Protocol::FtpsImplicit;
-  r.port = 990;
-  r.profile = Profile::B;
-  r.idleTimeout = 120;
+  Routine r = ftpRoutine(QStringLiteral("ftpENS"), QStringLiteral("ENS"), FtpClient::Protocol::FtpsImplicit, 990);
   r.hasDefaultHost = true;
   r.upload.enabled = true;
   r.upload.check = inRoot(QStringLiteral("IN"), QStringLiteral("The inbound directory could not be found on the server."));
@@ -39,12 +33,7 @@ Routine ens() {
 // Every file of its root is fetched; an error while listing is shown and the
 // call still disconnects.
 Routine payerHost() {
-  Routine r;
-  r.name = QStringLiteral("ftpAETNA");
-  r.partner = QStringLiteral("AETNA");
-  r.protocol = FtpClient::Protocol::FtpsExplicit;
-  r.port = 21;
-  r.profile = Profile::B;
+  Routine r = ftpRoutine(QStringLiteral("ftpAETNA"), QStringLiteral("AETNA"), FtpClient::Protocol::FtpsExplicit, 21);
   r.idleTimeout = 240;
   r.alwaysPassive = true;
   r.download.when = DownloadWhen::EveryCall;

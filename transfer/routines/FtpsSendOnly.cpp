@@ -8,15 +8,10 @@ namespace TransferRoutines {
 // FTP over SSL, send only: the window keeps the caption of the last routine.
 
 Routine ingenix() {
-  Routine r;
-  r.name = QStringLiteral("ftpIngenix");
-  r.partner = QStringLiteral("INGENIX");
-  r.protocol = FtpClient::Protocol::FtpsExplicit;
   // The clearinghouse's instructions give no port: the connection keeps
   // whatever port it was last set to.
+  Routine r = ftpRoutine(QStringLiteral("ftpIngenix"), QStringLiteral("INGENIX"), FtpClient::Protocol::FtpsExplicit, 0);
   r.portFrom = PortFrom::Component;
-  r.profile = Profile::B;
-  r.idleTimeout = 120;
   r.hasDefaultHost = true;
   r.upload.enabled = true;
   r.upload.remoteFolder = QStringLiteral("inbound");
@@ -26,14 +21,7 @@ Routine ingenix() {
 }
 
 Routine claimsNet() {
-  Routine r;
-  r.name = QStringLiteral("ftpCLAIMSNET");
-  r.partner = QStringLiteral("CLAIMSNET");
-  r.protocol = FtpClient::Protocol::FtpsExplicit;
-  r.portFrom = PortFrom::Routine;
-  r.port = 21;
-  r.profile = Profile::B;
-  r.idleTimeout = 120;
+  Routine r = ftpRoutine(QStringLiteral("ftpCLAIMSNET"), QStringLiteral("CLAIMSNET"), FtpClient::Protocol::FtpsExplicit, 21);
   r.hasDefaultHost = true;
   // The folders lie below the login folder, not at the server's root.
   r.hooks.root = [](const Run&) { return QStringLiteral("./"); };

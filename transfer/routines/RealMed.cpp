@@ -26,8 +26,7 @@ Routine realMed() {
   };
   r.download.when = DownloadWhen::ReceiveCalls;
   r.download.honoursNoDownload = false;
-  Source era = plainSource(QStringLiteral("ERA"));
-  era.walkSubfolders = true;
+  Source era = subfolderSource(QStringLiteral("ERA"));
   era.walk = [](const FtpDirItem& item) { return item.name.compare(QLatin1String("OUTPUT"), Qt::CaseInsensitive) == 0; };
   r.download.sources = {era};
   r.download.after = AfterFetch::Delete;

@@ -17,6 +17,18 @@ Routine sftpRoutine(const QString& name, const QString& partner, Profile profile
   return r;
 }
 
+Routine ftpRoutine(const QString& name, const QString& partner, FtpClient::Protocol protocol, int port) {
+  Routine r;
+  r.name = name;
+  r.partner = partner;
+  r.protocol = protocol;
+  r.portFrom = PortFrom::Routine;
+  r.port = port;
+  r.profile = Profile::B;
+  r.idleTimeout = 120;
+  return r;
+}
+
 // A folder of the root listing that must be there.
 FolderCheck inRoot(const QString& name, const QString& missingMessage, bool resetsPhase) {
   FolderCheck check;
@@ -38,6 +50,13 @@ Source checkedSource(const QString& folder, const QString& listedName, const QSt
 Source plainSource(const QString& folder) {
   Source s;
   s.folder = folder;
+  return s;
+}
+
+Source subfolderSource(const QString& folder) {
+  Source s = plainSource(folder);
+  s.walkSubfolders = true;
+  s.walk = isFolderNotHidden;
   return s;
 }
 

@@ -15,12 +15,19 @@ inline constexpr const char* kSshCaption = "FTP Transmit.SSH  {host}:{port}";
 // The common SFTP start of most rows: port 22 (a "<partner> Port" setting
 // overrides it), the SSH caption, and the profile.
 Routine sftpRoutine(const QString& name, const QString& partner, Profile profile);
+// The common start of the FTP and FTP-over-SSL rows: the protocol and port
+// (a "<partner> Port" setting overrides it), profile B, and no caption, so
+// the window keeps the caption of the last routine unless the row sets one.
+Routine ftpRoutine(const QString& name, const QString& partner, FtpClient::Protocol protocol, int port);
 // A folder of the root listing that must be there.
 FolderCheck inRoot(const QString& name, const QString& missingMessage, bool resetsPhase = false);
 // A folder whose every entry is fetched, found in the root listing first.
 Source checkedSource(const QString& folder, const QString& listedName, const QString& missingMessage);
 // A folder whose every entry is fetched.
 Source plainSource(const QString& folder);
+// A folder whose subfolders are each emptied: those not hidden, unless the
+// row sets another walk.
+Source subfolderSource(const QString& folder);
 bool isFolderNotHidden(const FtpDirItem& item);
 // A send without a claim type the clearinghouse files claims under has no
 // folder to go to: says so and sends nothing.

@@ -31,15 +31,9 @@ void moveIntoDropBox(Run& run, const QString& folder) {
 QString tmhpDropName(const QString& name) { return name.left(qMax<qsizetype>(0, name.size() - 3)) + QStringLiteral("dat"); }
 
 Routine tmhp() {
-  Routine r;
-  r.name = QStringLiteral("ftpTMHP");
-  r.partner = QStringLiteral("TMHP");
   // The peer speaks plain FTP; the password goes over TLS whenever it offers it.
-  r.protocol = FtpClient::Protocol::Ftp;
+  Routine r = ftpRoutine(QStringLiteral("ftpTMHP"), QStringLiteral("TMHP"), FtpClient::Protocol::Ftp, 21);
   r.tlsWhenOffered = true;
-  r.port = 21;
-  r.profile = Profile::B;
-  r.idleTimeout = 120;
   r.caption = QStringLiteral("FTP Transmit  {host}");
   r.hooks.afterConnect = [](Run& run) {
     run.status(QStringLiteral("looking in ") + run.root());
