@@ -553,6 +553,8 @@ qint64 NativeStatement::lastInsertId() const {
   return sqlite3_last_insert_rowid(sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt_)));
 }
 
+int NativeStatement::changes() const { return sqlite3_changes(sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt_))); }
+
 void NativeStatement::finish() {
   row_ = false;
   sqlite3_reset(static_cast<sqlite3_stmt*>(stmt_));

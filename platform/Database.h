@@ -154,6 +154,8 @@ class NativeStatement {
   QString columnName(int column) const;
   // The key of the row the last INSERT added.
   qint64 lastInsertId() const;
+  // The rows the last INSERT, UPDATE or DELETE of the connection changed.
+  int changes() const;
   // Ends the run (a statement left on a row holds its read lock).
   void finish();
 
