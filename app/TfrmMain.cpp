@@ -387,12 +387,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 // Commands.
 
-void TfrmMain::notAvailableYet(const QAction* command) const {
-  QString caption = command->text();
-  caption.remove(u'&');
-  Dialogs::showMessage(QStringLiteral("\"%1\" is not available yet.").arg(caption.trimmed()));
-}
-
 bool TfrmMain::RunUpdateCheck(bool silent) {
   TfrmSetup* setup = win().frmSetup;
   if (!setup) return false;

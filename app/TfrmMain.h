@@ -154,7 +154,6 @@ class TfrmMain : public QMainWindow {
   bool FolderPhase();
   void ReadyPhase();
   void enableCommand(const QString& name);
-  void notAvailableYet(const QAction* command) const;
   // Runs a change through the practice link with its database open (else
   // says it is not open); a database error is shown.
   void ChangePractice(const std::function<void(TfrmPracticeManagement&)>& change) const;

@@ -2,12 +2,12 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <array>
 #include <optional>
 
 #include "autopost/PostingTexts.h"
+#include "autopost/PreparedStatements.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "remittance/AutopostCheck.h"
@@ -99,7 +99,8 @@ struct ClaimReview::State {
 
   // Practice look-ups, each prepared once.
   Database* practice = nullptr;
-  QSqlQuery qryAccount, qryCharge, qryEntryNumber, qryEntryNumberMod1, qryEntryNumberMod2, qryInsPayerIds,
+  std::unique_ptr<PreparedStatements> sql;
+  QString qryAccount, qryCharge, qryEntryNumber, qryEntryNumberMod1, qryEntryNumberMod2, qryInsPayerIds,
       qryCaseDetails, qryPayDet, qryAdjDet;
   QHash<qint64, std::optional<Charge>> charges;
   QHash<qint64, std::array<QString, 3>> payerIds;
@@ -114,7 +115,7 @@ struct ClaimReview::State {
 
   // Practice reads.
   std::optional<Charge> charge(qint64 entry);
-  QList<Charge> chargeRows(QSqlQuery& q, const QVariantMap& params);
+  QList<Charge> chargeRows(const QString& q, const QVariantMap& params);
   bool patientExists(const QString& chart);
   std::array<QString, 3> claimPayerIds(qint64 claim);
   std::pair<QVariant, QVariant> caseDetails(qint64 caseNumber);
@@ -163,6 +164,7 @@ void setClaim(Claim& c, const QString& status, const QString& reason) {
 
 void ClaimReview::State::load() {
   Database& work = check.connAutopostDir();
+  PreparedStatements reads(work);
   Database& mapping = check.connVorland();
   const QString carrier = check.insuranceCode();
 
@@ -179,9 +181,9 @@ void ClaimReview::State::load() {
   payerID = text(check.conn835APMedisoft().scalar(
       QStringLiteral(R"(SELECT "PrimaryClaimsPayerID" FROM "MWINS" WHERE "Code" = :code)"), {{"code", carrier}}));
 
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT "InsuranceCode", "GroupCode", "ReasonCode", "Apply", "ApplySecondary", "ApplyZeroPayment",
-                     "ApplyReversal", "AdjustmentCode" FROM "ADJCODES")"))) {
+                     "ApplyReversal", "AdjustmentCode" FROM "ADJCODES")"), [&](const PreparedStatements::Row& r) {
     Mapping m;
     m.apply = isTrue(r.value("Apply"));
     m.applySecondary = isTrue(r.value("ApplySecondary"));
@@ -189,17 +191,18 @@ void ClaimReview::State::load() {
     m.applyReversal = isTrue(r.value("ApplyReversal"));
     m.adjustmentCode = text(r.value("AdjustmentCode"));
     adjCodes.insert(codeKey(text(r.value("InsuranceCode")), text(r.value("GroupCode")), text(r.value("ReasonCode"))), m);
-  }
-  for (const QVariantMap& r : work.rows(
-           QStringLiteral(R"(SELECT "InsuranceCode", "Qualifier", "RemarkCode", "ApplyZeroPayment" FROM "REMCODES")")))
+  });
+  reads.forEach(
+           QStringLiteral(R"(SELECT "InsuranceCode", "Qualifier", "RemarkCode", "ApplyZeroPayment" FROM "REMCODES")"), [&](const PreparedStatements::Row& r) {
     remarkZeroPayment.insert(codeKey(text(r.value("InsuranceCode")), text(r.value("Qualifier")), text(r.value("RemarkCode"))),
                              isTrue(r.value("ApplyZeroPayment")));
+  });
 
   QHash<int, int> claimAt;
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "PatientControl", "Status", "PostingReason", "ClaimStatus", "ClmSeq",
                      "Medisoft_ClaimNumber", "Medisoft_ChartNumber", "Medisoft_CaseNumber", "CasePrintStatement",
-                     "CaseSecondaryInsurance" FROM "ERA2100" ORDER BY "ID2100", rowid)"))) {
+                     "CaseSecondaryInsurance" FROM "ERA2100" ORDER BY "ID2100", rowid)"), [&](const PreparedStatements::Row& r) {
     Claim c;
     c.rowid = r.value("rid").toLongLong();
     c.id2100 = r.value("ID2100").toInt();
@@ -215,19 +218,19 @@ void ClaimReview::State::load() {
     c.secondaryInsurance = r.value("CaseSecondaryInsurance");
     claimAt.insert(c.id2100, int(claims.size()));
     claims << c;
-  }
+  });
   for (const QVariantMap& r :
-       work.rows(QStringLiteral(R"(SELECT "ID2100", COUNT(*) AS "n" FROM "CAS2100" GROUP BY "ID2100")"))) {
+       reads.rows(QStringLiteral(R"(SELECT "ID2100", COUNT(*) AS "n" FROM "CAS2100" GROUP BY "ID2100")"))) {
     const int at = claimAt.value(r.value("ID2100").toInt(), -1);
     if (at >= 0) claims[at].claimAdjustments = r.value("n").toInt();
   }
   QHash<QPair<int, int>, QPair<int, int>> lineAt;
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "ID2110", "Status", "PostingReason", "Apply", "DateFrom",
                      "ProcedureCode", "ProcedureCode1", "Mod1", "Mod2", "PaymentAmount", "Charge_EntryNumber",
-                     "Payment_EntryNumber" FROM "ERA2110" ORDER BY "ID2100", "ID2110", rowid)"))) {
+                     "Payment_EntryNumber" FROM "ERA2110" ORDER BY "ID2100", "ID2110", rowid)"), [&](const PreparedStatements::Row& r) {
     const int at = claimAt.value(r.value("ID2100").toInt(), -1);
-    if (at < 0) continue;
+    if (at < 0) return;
     Line l;
     l.rowid = r.value("rid").toLongLong();
     l.id2110 = r.value("ID2110").toInt();
@@ -244,13 +247,13 @@ void ClaimReview::State::load() {
     l.paymentEntry = r.value("Payment_EntryNumber").toLongLong();
     lineAt.insert({l.id2110, r.value("ID2100").toInt()}, {at, int(claims[at].lines.size())});
     claims[at].lines << l;
-  }
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  });
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "ID2110", "InsuranceCode", "GroupCode", "ReasonCode", "Status",
                      "PostingReason", "Apply", "AdjustmentAmount", "Adjustment_EntryNumber"
-              FROM "CAS2110" ORDER BY rowid)"))) {
+              FROM "CAS2110" ORDER BY rowid)"), [&](const PreparedStatements::Row& r) {
     const auto at = lineAt.value({r.value("ID2110").toInt(), r.value("ID2100").toInt()}, {-1, -1});
-    if (at.first < 0) continue;
+    if (at.first < 0) return;
     Adjustment a;
     a.rowid = r.value("rid").toLongLong();
     a.insuranceCode = text(r.value("InsuranceCode"));
@@ -262,24 +265,25 @@ void ClaimReview::State::load() {
     a.amount = money(r.value("AdjustmentAmount"));
     a.entry = r.value("Adjustment_EntryNumber").toLongLong();
     claims[at.first].lines[at.second].adjustments << a;
-  }
-  for (const QVariantMap& r : work.rows(QStringLiteral(
-           R"(SELECT "ID2100", "ID2110", "InsuranceCode", "Qualifier", "RemarkCode" FROM "LQ" ORDER BY rowid)"))) {
+  });
+  reads.forEach(QStringLiteral(
+           R"(SELECT "ID2100", "ID2110", "InsuranceCode", "Qualifier", "RemarkCode" FROM "LQ" ORDER BY rowid)"), [&](const PreparedStatements::Row& r) {
     const auto at = lineAt.value({r.value("ID2110").toInt(), r.value("ID2100").toInt()}, {-1, -1});
-    if (at.first < 0) continue;
+    if (at.first < 0) return;
     Line& l = claims[at.first].lines[at.second];
     if (!l.firstRemark)
       l.firstRemark = codeKey(text(r.value("InsuranceCode")), text(r.value("Qualifier")), text(r.value("RemarkCode")));
-  }
+  });
 }
 
 void ClaimReview::State::prepare() {
   practice = &check.conn835APMedisoft();
+  sql = std::make_unique<PreparedStatements>(*practice);
   const QString chargeColumns = QStringLiteral(
       R"("Entry Number", "Chart Number", "Date From", "Procedure Code", "Transaction Type", "Claim Number",
          "Case Number", "Insurance 1 Paid", "Insurance 2 Paid", "Insurance 3 Paid", "Amount")");
-  qryAccount = practice->prepare(QStringLiteral(R"(SELECT 1 FROM "MWPAT" WHERE "Chart Number" = :chart)"));
-  qryCharge = practice->prepare(QStringLiteral(R"(SELECT %1 FROM "MWTRN" WHERE "Entry Number" = :ent)").arg(chargeColumns));
+  qryAccount = (QStringLiteral(R"(SELECT 1 FROM "MWPAT" WHERE "Chart Number" = :chart)"));
+  qryCharge = (QStringLiteral(R"(SELECT %1 FROM "MWTRN" WHERE "Entry Number" = :ent)").arg(chargeColumns));
   // The Part asks for no order; the entry number's order is the table's own,
   // so the best guess deals the charges out the same way every run.
   const QString search = QStringLiteral(
@@ -288,11 +292,11 @@ void ClaimReview::State::prepare() {
            AND "Transaction Type" IN ('A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'))")
                              .arg(chargeColumns);
   const QString order = QStringLiteral(R"( ORDER BY "Entry Number")");
-  qryEntryNumber = practice->prepare(search + order);
-  qryEntryNumberMod1 = practice->prepare(search + QStringLiteral(R"( AND "Modifier 1" = :Mod1)") + order);
+  qryEntryNumber = (search + order);
+  qryEntryNumberMod1 = (search + QStringLiteral(R"( AND "Modifier 1" = :Mod1)") + order);
   qryEntryNumberMod2 =
-      practice->prepare(search + QStringLiteral(R"( AND "Modifier 1" = :Mod1 AND "Modifier 2" = :Mod2)") + order);
-  qryInsPayerIds = practice->prepare(QStringLiteral(
+      (search + QStringLiteral(R"( AND "Modifier 1" = :Mod1 AND "Modifier 2" = :Mod2)") + order);
+  qryInsPayerIds = (QStringLiteral(
       R"(SELECT i1."PrimaryClaimsPayerID" AS "inspayer1", i2."PrimaryClaimsPayerID" AS "inspayer2",
                 i3."PrimaryClaimsPayerID" AS "inspayer3"
          FROM "MWCLA" c
@@ -300,19 +304,19 @@ void ClaimReview::State::prepare() {
          LEFT JOIN "MWINS" i2 ON i2."Code" = c."Insurance Carrier 2"
          LEFT JOIN "MWINS" i3 ON i3."Code" = c."Insurance Carrier 3"
          WHERE c."Claim Number" = :cla)"));
-  qryCaseDetails = practice->prepare(QStringLiteral(
+  qryCaseDetails = (QStringLiteral(
       R"(SELECT "Print Patient Statements", "Insurance Carrier #2" FROM "MWCAS" WHERE "Case Number" = :cas)"));
   const QString applied = QStringLiteral(
       R"(SELECT t."Entry Number", t."Transaction Type" FROM "MWPAX" x
          JOIN "MWTRN" t ON t."Entry Number" = x."Payment Reference"
          WHERE x."Charge Reference" = :chg AND x."Payment Amount" = :amt AND t."Who Paid" = :wp)");
-  qryPayDet = practice->prepare(applied);
-  qryAdjDet = practice->prepare(applied + QStringLiteral(R"( AND t."Transaction Type" <> 'I')"));
+  qryPayDet = (applied);
+  qryAdjDet = (applied + QStringLiteral(R"( AND t."Transaction Type" <> 'I')"));
 }
 
 namespace {
 
-Charge chargeOf(const QSqlQuery& q) {
+Charge chargeOf(const NativeStatement& q) {
   Charge c;
   c.entry = q.value(0).toLongLong();
   c.chart = q.value(1).toString();
@@ -332,36 +336,33 @@ std::optional<Charge> ClaimReview::State::charge(qint64 entry) {
   const auto it = charges.constFind(entry);
   if (it != charges.constEnd()) return *it;
   std::optional<Charge> found;
-  practice->run(qryCharge, {{"ent", entry}}, QStringLiteral("MWTRN"));
-  if (qryCharge.next()) found = chargeOf(qryCharge);
-  qryCharge.finish();
+  NativeStatement& q = sql->run(qryCharge, {{"ent", entry}}, QStringLiteral("MWTRN"));
+  if (q.hasRow()) found = chargeOf(q);
+  q.finish();
   charges.insert(entry, found);
   return found;
 }
 
-QList<Charge> ClaimReview::State::chargeRows(QSqlQuery& q, const QVariantMap& params) {
+QList<Charge> ClaimReview::State::chargeRows(const QString& statement, const QVariantMap& params) {
   QList<Charge> out;
-  practice->run(q, params, QStringLiteral("MWTRN"));
-  while (q.next()) out << chargeOf(q);
+  NativeStatement& q = sql->run(statement, params, QStringLiteral("MWTRN"));
+  for (bool row = q.hasRow(); row; row = q.next()) out << chargeOf(q);
   q.finish();
   return out;
 }
 
 bool ClaimReview::State::patientExists(const QString& chart) {
-  practice->run(qryAccount, {{"chart", chart}}, QStringLiteral("MWPAT"));
-  const bool found = qryAccount.next();
-  qryAccount.finish();
-  return found;
+  return sql->exists(qryAccount, {{"chart", chart}});
 }
 
 std::array<QString, 3> ClaimReview::State::claimPayerIds(qint64 claim) {
   const auto it = payerIds.constFind(claim);
   if (it != payerIds.constEnd()) return *it;
   std::array<QString, 3> ids;
-  practice->run(qryInsPayerIds, {{"cla", claim}}, QStringLiteral("MWCLA"));
-  if (qryInsPayerIds.next())
-    for (int i = 0; i < 3; ++i) ids[i] = text(qryInsPayerIds.value(i));
-  qryInsPayerIds.finish();
+  NativeStatement& q = sql->run(qryInsPayerIds, {{"cla", claim}}, QStringLiteral("MWCLA"));
+  if (q.hasRow())
+    for (int i = 0; i < 3; ++i) ids[i] = text(q.value(i));
+  q.finish();
   payerIds.insert(claim, ids);
   return ids;
 }
@@ -370,27 +371,19 @@ std::pair<QVariant, QVariant> ClaimReview::State::caseDetails(qint64 caseNumber)
   const auto it = cases.constFind(caseNumber);
   if (it != cases.constEnd()) return *it;
   std::pair<QVariant, QVariant> details;
-  practice->run(qryCaseDetails, {{"cas", caseNumber}}, QStringLiteral("MWCAS"));
-  if (qryCaseDetails.next()) details = {qryCaseDetails.value(0), qryCaseDetails.value(1)};
-  qryCaseDetails.finish();
+  NativeStatement& q = sql->run(qryCaseDetails, {{"cas", caseNumber}}, QStringLiteral("MWCAS"));
+  if (q.hasRow()) details = {q.value(0), q.value(1)};
+  q.finish();
   cases.insert(caseNumber, details);
   return details;
 }
 
 bool ClaimReview::State::paymentFound(qint64 chg, Money amount, int sequence) {
-  practice->run(qryPayDet, {{"chg", chg}, {"amt", qlonglong(amount.raw())}, {"wp", QString::number(sequence)}},
-                QStringLiteral("MWPAX"));
-  const bool found = qryPayDet.next();
-  qryPayDet.finish();
-  return found;
+  return sql->exists(qryPayDet, {{"chg", chg}, {"amt", qlonglong(amount.raw())}, {"wp", QString::number(sequence)}});
 }
 
 bool ClaimReview::State::adjustmentFound(qint64 chg, Money amount, int sequence) {
-  practice->run(qryAdjDet, {{"chg", chg}, {"amt", qlonglong(amount.raw())}, {"wp", QString::number(sequence)}},
-                QStringLiteral("MWPAX"));
-  const bool found = qryAdjDet.next();
-  qryAdjDet.finish();
-  return found;
+  return sql->exists(qryAdjDet, {{"chg", chg}, {"amt", qlonglong(amount.raw())}, {"wp", QString::number(sequence)}});
 }
 
 void ClaimReview::State::querySearch(Line& line, const QList<Charge>& rows) {
@@ -653,39 +646,41 @@ void ClaimReview::State::store() {
   // before the verdicts are stored leaves nothing a second run would not do.
   if (!crossovers.isEmpty()) {
     Transaction tx(*practice);
-    QSqlQuery q = practice->prepare(QStringLiteral(
+    const QString updtCrossover = QStringLiteral(
         R"(UPDATE "MWCAS" SET "Policy #2 Crossover Claim" = :stat
-           WHERE "Case Number" IN (SELECT "Case Number" FROM "MWCLA" WHERE "Claim Number" = :cla AND "Chart Number" = :chart))"));
+           WHERE "Case Number" IN (SELECT "Case Number" FROM "MWCLA" WHERE "Claim Number" = :cla AND "Chart Number" = :chart))");
     for (const Crossover& x : crossovers)
-      practice->run(q, {{"stat", qlonglong(x.stat ? 1 : 0)}, {"cla", x.claim}, {"chart", x.chart}}, QStringLiteral("MWCAS"));
+      sql->run(updtCrossover, {{"stat", qlonglong(x.stat ? 1 : 0)}, {"cla", x.claim}, {"chart", x.chart}},
+               QStringLiteral("MWCAS"));
     tx.commit();
   }
   Database& work = check.connAutopostDir();
   Transaction tx(work);
-  QSqlQuery claimUpdate = work.prepare(QStringLiteral(
+  PreparedStatements w(work);
+  const QString claimUpdate = (QStringLiteral(
       R"(UPDATE "ERA2100" SET "Status" = :st, "PostingReason" = :pr, "ClmSeq" = :seq, "ClaimStatus" = :cs,
            "Medisoft_ClaimNumber" = :cla, "Medisoft_ChartNumber" = :chart, "Medisoft_CaseNumber" = :cas,
            "CasePrintStatement" = :print, "CaseSecondaryInsurance" = :sec WHERE rowid = :rid)"));
-  QSqlQuery lineUpdate = work.prepare(QStringLiteral(
+  const QString lineUpdate = (QStringLiteral(
       R"(UPDATE "ERA2110" SET "Status" = :st, "PostingReason" = :pr, "Apply" = :apply, "Charge_EntryNumber" = :chg
          WHERE rowid = :rid)"));
-  QSqlQuery adjustmentUpdate = work.prepare(
+  const QString adjustmentUpdate = (
       QStringLiteral(R"(UPDATE "CAS2110" SET "Status" = :st, "PostingReason" = :pr, "Apply" = :apply WHERE rowid = :rid)"));
   for (const Claim& c : claims) {
     if (c.dirty)
-      work.run(claimUpdate,
+      w.run(claimUpdate,
                {{"st", c.status}, {"pr", c.reason}, {"seq", c.clmSeq}, {"cs", c.claimStatus}, {"cla", c.claimNumber},
                 {"chart", c.chartNumber}, {"cas", c.caseNumber}, {"print", c.printStatement},
                 {"sec", c.secondaryInsurance}, {"rid", c.rowid}},
                QStringLiteral("ERA2100"));
     for (const Line& l : c.lines) {
       if (l.dirty)
-        work.run(lineUpdate,
+        w.run(lineUpdate,
                  {{"st", l.status}, {"pr", l.reason}, {"apply", l.apply}, {"chg", l.chargeEntry}, {"rid", l.rowid}},
                  QStringLiteral("ERA2110"));
       for (const Adjustment& a : l.adjustments)
         if (a.dirty)
-          work.run(adjustmentUpdate, {{"st", a.status}, {"pr", a.reason}, {"apply", a.apply}, {"rid", a.rowid}},
+          w.run(adjustmentUpdate, {{"st", a.status}, {"pr", a.reason}, {"apply", a.apply}, {"rid", a.rowid}},
                    QStringLiteral("CAS2110"));
     }
   }

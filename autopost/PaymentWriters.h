@@ -3,11 +3,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <stdexcept>
 
+#include "autopost/PreparedStatements.h"
 #include "platform/Money.h"
 
 class Database;
@@ -71,9 +72,20 @@ class PaymentWriters {
                            const QString& checkNumber, const QString& code, const QString& description,
                            bool depositFlag, bool clearPaid);
 
+  // The patients' balances and last payments and the deposits' unapplied
+  // amounts, gathered over the unit and written once each: the unit's end
+  // state is the same as with a statement per posting. Run before anything
+  // reads them (the deposit's rounding rest).
+  void flush();
+
   // qryTrnType: MWPRO "Type" of a code, empty when MWPRO has no such code.
   QString codeType(const QString& code);
   bool codeExists(const QString& code);
+  // The charge's "Amount"; none when there is no such charge.
+  std::optional<Money> chargeAmount(qint64 entry);
+  // qryChgPayTot: what is applied to the charge by transactions other than
+  // zero ones (type "P"), the unit's own applications included.
+  Money appliedToCharge(qint64 entry);
 
   // Every paid flag the writers (and markPaid) changed on a charge, with its
   // value before the first change: the undo puts them back.
@@ -93,21 +105,43 @@ class PaymentWriters {
   static QString claimStatusField(int sequence);  // "Claim Status 1"
 
  private:
-  struct Charge;
+  struct Charge {
+    qint64 entry = 0;
+    QString chart, document, provider, facility;
+    qint64 caseNumber = 0, claimNumber = 0;
+    QVariant paid[4];  // "Insurance n Paid" as stored
+    Money amount;
+  };
   bool readCharge(qint64 entry, Charge& charge);
-  qint64 writeTransaction(const Charge& charge, int sequence, Money stored, qint64 deposit, const QString& checkNumber,
-                          const QString& code, const QString& type, const QString& description, const QString& step);
+  qint64 writeTransaction(const Charge& charge, int sequence, Money stored, Money unapplied, qint64 deposit,
+                          const QString& checkNumber, const QString& code, const QString& type,
+                          const QString& description, const QString& step);
   void updtPatRef(const QString& chart, Money amount, const QString& step);
   void updtDepUA(qint64 deposit, Money amount, const QString& step);
-  void addNewPax(qint64 charge, qint64 payment, Money amount, int sequence, qint64 deposit, const QString& step);
-  void addToUnapplied(qint64 entry, Money amount, bool setZero, const QString& step);
-  void addToCharge(qint64 charge, const QString& field, Money amount);
+  void addNewPax(qint64 charge, qint64 payment, Money amount, int sequence, qint64 deposit, const QString& type,
+                 const QString& step);
+  void addToCharge(qint64 charge, const QString& field, Money amount, const QString& paidFlag = QString());
+  void notePaidFlag(const Charge& charge, int sequence, bool value);
   void markClaimWhenDone(const Charge& charge, int sequence, const QString& status);
 
   Database& db_;
+  PreparedStatements sql_;
   PostingContext context_;
   QHash<QString, QPair<QString, QString>> codes_;  // code -> (type, description); type empty: unknown
+  QHash<qint64, std::optional<Charge>> charges_;
+  struct PatientChange {
+    Money balance;
+    bool lastPayment = false;
+    Money lastPaymentAmount;
+  };
+  QHash<QString, PatientChange> patients_;
+  QList<QString> patientOrder_;
+  QHash<qint64, Money> deposits_;
+  QHash<qint64, Money> applied_;  // appliedToCharge, once read
+  // The context's dates as stored, formed once for the unit.
+  QString postingDate_, today_, now_;
   QHash<QPair<qint64, QString>, bool> flagNoted_;
   QList<FlagChange> flagChanges_;
-  QSqlQuery qryTrnType_, qryCharge_, insertTransaction_, patRef_, patLPay_, depUA_, pax_, unapplied_, openCharges_[4];
+  // The statements, by their Part names.
+  QString qryTrnType_, qryCharge_, insertTransaction_, patRef_, patLPay_, depUA_, pax_, openCharges_[4];
 };

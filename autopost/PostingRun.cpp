@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include "autopost/PostingTexts.h"
+#include "autopost/PreparedStatements.h"
 #include "platform/DateText.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
@@ -80,6 +81,9 @@ struct PostingRun::State {
   qint64 deposit = 0;
   Place place;
 
+  std::unique_ptr<PreparedStatements> sql;  // the unit's statements on the practice
+  bool fresh = false;                       // loaded and not yet posted from
+
   State(AutopostCheck& c, const Options& o, const PostingContext& x) : check(c), options(o), context(x) {}
 
   void load();
@@ -102,14 +106,14 @@ struct PostingRun::State {
     return d.isValid() ? DateText::shortDate(d) : QStringLiteral("Insurance Payment");
   }
   QString comment(Database& practice, const Claim& claim) {
-    return text(practice.scalar(
+    return text(sql->scalar(
         QStringLiteral(R"(SELECT "Comment" FROM "MWCLA" WHERE "Claim Number" = :clm AND "Chart Number" = :chart)"),
         {{"clm", claim.claimNumber}, {"chart", claim.chart}}));
   }
   // updtClaimStatMemo1, 2, 3: the payer's claim status and the comment.
   void updtClaimStatMemo(Database& practice, const Claim& claim, const QString& status, const QString& memo) {
     if (claim.clmSeq < 1 || claim.clmSeq > 3) return;
-    practice.exec(QStringLiteral(R"(UPDATE "MWCLA" SET %1 = :stat, "Comment" = :mem,
+    sql->run(QStringLiteral(R"(UPDATE "MWCLA" SET %1 = :stat, "Comment" = :mem,
                     "User Code" = CASE WHEN :usr = '' THEN "User Code" ELSE :usr2 END
                   WHERE "Claim Number" = :clm AND "Chart Number" = :chart)")
                       .arg(Database::quoted(PaymentWriters::claimStatusField(claim.clmSeq))),
@@ -121,23 +125,25 @@ struct PostingRun::State {
 
 void PostingRun::State::load() {
   Database& work = check.connAutopostDir();
+  PreparedStatements reads(work);
   header = check.era1000();
   carrier = check.carrier(false);  // the default codes as saved
   rules = check.rules();
   deposit = header.value("DepositID").toLongLong();
   claims.clear();
   QHash<QString, QList<QVariant>> mappings;
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT "InsuranceCode", "GroupCode", "ReasonCode", "ChallengeClaim", "AdjustmentCode", "Description"
-              FROM "ADJCODES")")))
+              FROM "ADJCODES")"), [&](const PreparedStatements::Row& r) {
     mappings.insert(codeKey(text(r.value("InsuranceCode")), text(r.value("GroupCode")), text(r.value("ReasonCode"))),
                     {r.value("ChallengeClaim"), r.value("AdjustmentCode"), r.value("GroupCode"), r.value("ReasonCode"),
                      r.value("Description")});
+  });
   QHash<int, int> claimAt;
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "PatientControl", "Status", "PostingReason", "ClaimStatus", "ClmSeq",
                      "Medisoft_ClaimNumber", "Medisoft_ChartNumber", "ChallengeClaim" FROM "ERA2100"
-              ORDER BY "ID2100", rowid)"))) {
+              ORDER BY "ID2100", rowid)"), [&](const PreparedStatements::Row& r) {
     Claim c;
     c.rowid = r.value("rid").toLongLong();
     c.id2100 = r.value("ID2100").toInt();
@@ -151,14 +157,14 @@ void PostingRun::State::load() {
     c.challenge = isTrue(r.value("ChallengeClaim"));
     claimAt.insert(c.id2100, int(claims.size()));
     claims << c;
-  }
+  });
   QHash<QPair<int, int>, QPair<int, int>> lineAt;
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "ID2110", "Status", "PostingReason", "Apply", "PaymentAmount",
                      "AmountToApply", "AllowedAmount", "DateFrom", "Charge_EntryNumber", "Payment_EntryNumber"
-              FROM "ERA2110" ORDER BY "ID2100", "ID2110", rowid)"))) {
+              FROM "ERA2110" ORDER BY "ID2100", "ID2110", rowid)"), [&](const PreparedStatements::Row& r) {
     const int at = claimAt.value(r.value("ID2100").toInt(), -1);
-    if (at < 0) continue;
+    if (at < 0) return;
     Line l;
     l.rowid = r.value("rid").toLongLong();
     l.id2110 = r.value("ID2110").toInt();
@@ -173,13 +179,13 @@ void PostingRun::State::load() {
     l.paymentEntry = r.value("Payment_EntryNumber").toLongLong();
     lineAt.insert({r.value("ID2100").toInt(), l.id2110}, {at, int(claims[at].lines.size())});
     claims[at].lines << l;
-  }
-  for (const QVariantMap& r : work.rows(QStringLiteral(
+  });
+  reads.forEach(QStringLiteral(
            R"(SELECT rowid AS "rid", "ID2100", "ID2110", "InsuranceCode", "GroupCode", "ReasonCode", "Apply", "Status",
                      "PostingReason", "AdjustmentAmount", "AmountToApply", "Adjustment_EntryNumber"
-              FROM "CAS2110" ORDER BY rowid)"))) {
+              FROM "CAS2110" ORDER BY rowid)"), [&](const PreparedStatements::Row& r) {
     const auto at = lineAt.value({r.value("ID2100").toInt(), r.value("ID2110").toInt()}, {-1, -1});
-    if (at.first < 0) continue;
+    if (at.first < 0) return;
     Adjustment a;
     a.rowid = r.value("rid").toLongLong();
     a.groupCode = text(r.value("GroupCode"));
@@ -199,12 +205,12 @@ void PostingRun::State::load() {
       a.description = text(m[4]);
     }
     claims[at.first].lines[at.second].adjustments << a;
-  }
+  });
 }
 
 void PostingRun::State::deny(Database& practice, BillingNotes& notes, Claim& claim) {
   if (claim.claimNumber <= 0) return;  // no practice claim to carry a note or a status
-  const QList<QVariantMap> transactions = practice.rows(QStringLiteral(
+  const QList<QVariantMap> transactions = sql->rows(QStringLiteral(
       R"(SELECT "Entry Number", "Attending Provider", "Case Number", "Documentation Type", "Documentation"
          FROM "MWTRN" WHERE "Chart Number" = :chart AND "Claim Number" = :clm ORDER BY "Entry Number")"),
       {{"chart", claim.chart}, {"clm", claim.claimNumber}});
@@ -251,7 +257,7 @@ void PostingRun::State::deny(Database& practice, BillingNotes& notes, Claim& cla
     for (const QVariantMap& t : transactions) {
       const QString documentation = text(t.value("Documentation"));
       if (documentation.contains(checkNumber())) continue;
-      practice.exec(QStringLiteral(R"(UPDATE "MWTRN" SET "Documentation" = :mem WHERE "Entry Number" = :ent)"),
+      sql->run(QStringLiteral(R"(UPDATE "MWTRN" SET "Documentation" = :mem WHERE "Entry Number" = :ent)"),
                     {{"mem", denial + documentation}, {"ent", t.value("Entry Number")}}, QStringLiteral("MWTRN"));
     }
   }
@@ -275,22 +281,17 @@ void PostingRun::State::postAdjustment(Database& practice, PaymentWriters& write
     updtClaimStatMemo(practice, claim, QStringLiteral("4"), memo);
   }
   // J2.
-  const QVariantMap charge = practice.rows(QStringLiteral(R"(SELECT "Amount" FROM "MWTRN" WHERE "Entry Number" = :ent)"),
-                                           {{"ent", line.charge}})
-                                 .value(0);
+  const std::optional<Money> chargeAmount = writers.chargeAmount(line.charge);
   const Money oneCent = Money::fromCents(1);
   const QString writeOff = text(carrier.value("Default Write Off Code"));
-  const bool oneCentCase = isTrue(rules.value("Apply1CentCharges")) && !charge.isEmpty() &&
-                           money(charge.value("Amount")) == oneCent && a.amount == oneCent;
+  const bool oneCentCase = isTrue(rules.value("Apply1CentCharges")) && chargeAmount && *chargeAmount == oneCent &&
+                           a.amount == oneCent;
   if (a.entry >= 1) return;
   if (!((a.apply && !a.code.isEmpty()) || (oneCentCase && (!a.code.isEmpty() || !writeOff.isEmpty())))) return;
   // J3: what is still owed on the charge.
   place.step = QStringLiteral("The balance of the charge");
-  const Money applied = money(practice.scalar(QStringLiteral(
-      R"(SELECT COALESCE(SUM(x."Payment Amount"), 0) FROM "MWPAX" x JOIN "MWTRN" t ON t."Entry Number" = x."Payment Reference"
-         WHERE x."Charge Reference" = :ent AND t."Transaction Type" <> 'P')"),
-      {{"ent", line.charge}}));
-  const Money balance = money(charge.value("Amount")) + applied;
+  const Money applied = writers.appliedToCharge(line.charge);
+  const Money balance = chargeAmount.value_or(Money()) + applied;
   const bool credit = balance - a.amount < Money();
   const QString whenCredit = text(rules.value("WhenAdjustmentCausesCredit"));
   // J4: deductibles and patient responsibility are never held back.
@@ -343,7 +344,7 @@ void PostingRun::State::postAdjustment(Database& practice, PaymentWriters& write
 }
 
 void PostingRun::State::complete(Database& practice, PaymentWriters& writers, const Line& line) {
-  const QVariantMap c = practice.rows(QStringLiteral(
+  const QVariantMap c = sql->rows(QStringLiteral(
       R"(SELECT "Amount", "Insurance 1 Amount Paid", "Insurance 2 Amount Paid", "Insurance 3 Amount Paid",
                 "Attorney Amount Paid", "Guarantor Amount Paid", "Adjustment Amount" FROM "MWTRN" WHERE "Entry Number" = :ent)"),
       {{"ent", line.charge}}).value(0);
@@ -354,7 +355,7 @@ void PostingRun::State::complete(Database& practice, PaymentWriters& writers, co
   for (const char* flag : {"Insurance 1 Paid", "Insurance 2 Paid", "Insurance 3 Paid", "Attorney Paid"})
     writers.setPaidFlag(line.charge, QString::fromLatin1(flag), true);
   writers.setPaidFlag(line.charge, QStringLiteral("Guarantor Paid"), remainder >= -Money::fromCents(1));
-  practice.exec(QStringLiteral(R"(UPDATE "MWTRN" SET "User Code" = CASE WHEN :usr = '' THEN "User Code" ELSE :usr2 END,
+  sql->run(QStringLiteral(R"(UPDATE "MWTRN" SET "User Code" = CASE WHEN :usr = '' THEN "User Code" ELSE :usr2 END,
                   "Date Modified" = :mod WHERE "Entry Number" = :ent)"),
                 {{"usr", context.userCode}, {"usr2", context.userCode}, {"mod", context.now}, {"ent", line.charge}},
                 QStringLiteral("MWTRN"));
@@ -378,7 +379,7 @@ void PostingRun::State::postLine(Database& practice, PaymentWriters& writers, Cl
                                                true, false);
     line.dirty = true;
     place.step = QStringLiteral("The allowed amount of the charge");
-    practice.exec(QStringLiteral(R"(UPDATE "MWTRN" SET "Allowed Amount" = :amt,
+    sql->run(QStringLiteral(R"(UPDATE "MWTRN" SET "Allowed Amount" = :amt,
                     "User Code" = CASE WHEN :usr = '' THEN "User Code" ELSE :usr2 END, "Date Modified" = :mod
                   WHERE "Entry Number" = :ent)"),
                   {{"amt", qlonglong(line.allowed.raw())}, {"usr", context.userCode}, {"usr2", context.userCode},
@@ -408,7 +409,7 @@ void PostingRun::State::postClaim(Database& practice, PaymentWriters& writers, B
   }
   if (claim.status != kCanNotBePosted) {
     place.step = QStringLiteral("The patient's remainder");
-    const QVariant remainder = practice.scalar(QStringLiteral(
+    const QVariant remainder = sql->scalar(QStringLiteral(
         R"(SELECT SUM(COALESCE("Amount", 0) + COALESCE("Insurance 1 Amount Paid", 0) + COALESCE("Insurance 2 Amount Paid", 0)
                   + COALESCE("Insurance 3 Amount Paid", 0) + COALESCE("Guarantor Amount Paid", 0)
                   + COALESCE("Attorney Amount Paid", 0) + COALESCE("Adjustment Amount", 0)) AS "Remainder"
@@ -416,7 +417,7 @@ void PostingRun::State::postClaim(Database& practice, PaymentWriters& writers, B
              AND "Insurance 1 Paid" = 1 AND "Insurance 2 Paid" = 1 AND "Insurance 3 Paid" = 1
              AND COALESCE("Guarantor Paid", 0) = 0 AND "Guarantor Responsible" = 1)"),
         {{"chart", claim.chart}});
-    practice.exec(QStringLiteral(R"(UPDATE "MWPAT" SET "Patient_Remainder_Balance" = :amt WHERE "Chart Number" = :chart)"),
+    sql->run(QStringLiteral(R"(UPDATE "MWPAT" SET "Patient_Remainder_Balance" = :amt WHERE "Chart Number" = :chart)"),
                   {{"amt", remainder.isNull() ? 0 : remainder.toLongLong()}, {"chart", claim.chart}},
                   QStringLiteral("MWPAT"));
   }
@@ -466,6 +467,7 @@ void PostingRun::State::storeWorking(Database& work, const PaymentWriters& write
 PostingRun::PostingRun(AutopostCheck& check, const Options& options, const PostingContext& context)
     : s_(std::make_unique<State>(check, options, context)) {
   s_->load();
+  s_->fresh = true;
 }
 
 PostingRun::~PostingRun() = default;
@@ -490,7 +492,8 @@ PostingRun::Outcome PostingRun::post(const Progress& progress) {
   failedMessage_.clear();
   failedAt_.clear();
   State& s = *s_;
-  s.load();
+  if (!s.fresh) s.load();
+  s.fresh = false;
   Database& work = s.check.connAutopostDir();
   Database& practice = s.check.conn835APMedisoft();
   auto where = [&s] {
@@ -502,6 +505,7 @@ PostingRun::Outcome PostingRun::post(const Progress& progress) {
   try {
     Transaction workUnit(work);
     Transaction practiceUnit(practice);
+    s.sql = std::make_unique<PreparedStatements>(practice);
     PaymentWriters writers(practice, s.context);
     BillingNotes notes(practice);
     s.place = {};
@@ -535,7 +539,7 @@ PostingRun::Outcome PostingRun::post(const Progress& progress) {
            {"User Code", s.context.userCode}});
     }
     // R5.
-    if (practice.scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "MWDEP" WHERE "Entry Number" = :dep)"), {{"dep", s.deposit}})
+    if (s.sql->scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "MWDEP" WHERE "Entry Number" = :dep)"), {{"dep", s.deposit}})
             .toInt() == 0)
       throw NoDeposit{};
     // R7.
@@ -545,18 +549,20 @@ PostingRun::Outcome PostingRun::post(const Progress& progress) {
       s.postClaim(practice, writers, notes, claim, progress);
     }
     s.place = {};
+    writers.flush();
     // R8 and R9: rests below a cent of the check's deposit, then of any
     // deposit of the practice.
     s.place.step = QStringLiteral("The deposit's unapplied amount");
     const qlonglong cent = Money::fromCents(1).raw();
-    practice.exec(QStringLiteral(R"(UPDATE "MWDEP" SET "Unapplied Amount" = 0 WHERE "Entry Number" = :ent
+    s.sql->run(QStringLiteral(R"(UPDATE "MWDEP" SET "Unapplied Amount" = 0 WHERE "Entry Number" = :ent
                     AND "Unapplied Amount" > :lo AND "Unapplied Amount" < :hi)"),
                   {{"ent", s.deposit}, {"lo", -cent}, {"hi", cent}}, QStringLiteral("MWDEP"));
-    practice.exec(QStringLiteral(R"(UPDATE "MWDEP" SET "Unapplied Amount" = 0
+    s.sql->run(QStringLiteral(R"(UPDATE "MWDEP" SET "Unapplied Amount" = 0
                     WHERE "Unapplied Amount" > :lo AND "Unapplied Amount" < :hi AND "Unapplied Amount" <> 0)"),
                   {{"lo", -cent}, {"hi", cent}}, QStringLiteral("MWDEP"));
     s.place.step = QStringLiteral("The check's working tables");
     s.storeWorking(work, writers);
+    s.sql.reset();
     practiceUnit.commit();
     workUnit.commit();
     return Outcome::Posted;

@@ -25,6 +25,7 @@
 #include "autopost/CheckGridModels.h"
 #include "autopost/ClaimReview.h"
 #include "autopost/PostingRun.h"
+#include "autopost/PostingUndo.h"
 #include "autopost/Tfrm835Adjs.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -57,6 +58,8 @@ QTableView* gridView(QWidget* parent, const char* name, QAbstractItemModel* mode
   v->horizontalHeader()->setSectionsMovable(true);
   return v;
 }
+
+constexpr int kPaintIntervalMs = 30;
 
 const QString kChangeStatusQuestion = QStringLiteral(
     "Change the Claim Status of a claim may have unintended affects. Do you wish to continue?");
@@ -351,8 +354,16 @@ bool Tfrm835Autopost::ReviewData() {
       progress->Label1->setText(QStringLiteral("Reviewing 835 Content."));
       progress->show();
     }
-    review.run([progress] {
-      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
+    // The gauge and the window messages every few claims, not every claim:
+    // a repaint costs more than a claim's review.
+    int done = 0;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    review.run([&] {
+      ++done;
+      if (sincePaint.elapsed() < kPaintIntervalMs) return;
+      sincePaint.restart();
+      if (progress) progress->gCurrent->setValue(done);
       QCoreApplication::processEvents();
     });
   } catch (const ReviewError& e) {
@@ -396,6 +407,41 @@ QString elapsedText(qint64 ms) { return QTime(0, 0).addMSecs(int(ms)).toString(Q
 
 }  // namespace
 
+bool Tfrm835Autopost::holdPatients(RecordLocks& locks, Database& lockDb, const QStringList& charts, QStringList& held) {
+  // The patients of the check are held for the unit, taken together; one
+  // another user holds is waited for, with the message, until it is free.
+  QString lockedChart;
+  try {
+    Transaction take(lockDb);
+    for (const QString& chart : charts) {
+      lockedChart = chart;
+      if (locks.acquire(QStringLiteral("MWPAT"), chart)) held << chart;
+    }
+    take.commit();
+    return true;
+  } catch (const DbError& e) {
+    held.clear();
+    if (!e.isLock()) throw;
+    Dialogs::message(QStringLiteral("Patient ") + lockedChart +
+                         QStringLiteral(" is locked by another user. Autopost can not continue until the record is "
+                                        "closed by the other user."),
+                     {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
+    pauseForOtherUser();
+    return false;
+  }
+}
+
+void Tfrm835Autopost::releasePatients(RecordLocks& locks, Database& lockDb, const QStringList& held) {
+  try {
+    Transaction give(lockDb);
+    for (const QString& chart : held) locks.release(QStringLiteral("MWPAT"), chart);
+    give.commit();
+  } catch (const DbError&) {
+    // Locks of this process left behind are taken over by its next unit and
+    // are stale once it ends.
+  }
+}
+
 PostingRun::Options Tfrm835Autopost::postingOptions() {
   PostingRun::Options o;
   if (const Tfrm835Setup* s = win().frm835Setup) {
@@ -427,58 +473,41 @@ bool Tfrm835Autopost::Post835() {
     PostingRun run(check_, postingOptions(), postingContext());
     std::unique_ptr<Database> lockDb = Database::openFolder(receiverSettings().PracticeProductDirectory);
     RecordLocks locks(*lockDb);
-    qint64 shownSecond = -1;
+    // The gauges follow the claims and lines; they are painted, and window
+    // messages run, every few milliseconds rather than at every line.
+    int claimAt = 0, claimCount = 0, lineAt = 0, lineCount = 0;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    auto paint = [&](bool now) {
+      if (!progress || (!now && sincePaint.elapsed() < kPaintIntervalMs)) return;
+      sincePaint.restart();
+      progress->gCurrent->setRange(0, claimCount);
+      progress->gCurrent->setValue(claimAt);
+      progress->gTotal->setRange(0, qMax(1, lineCount));
+      progress->gTotal->setValue(lineAt);
+      progress->Label1->setText(lineAt > 0 ? QStringLiteral("Posting 835.. ") + elapsedText(started.elapsed())
+                                           : QStringLiteral("Posting 835 Content."));
+      if (!progress->isVisible()) progress->show();
+      progress->raise();
+      QCoreApplication::processEvents();
+    };
     PostingRun::Progress steps;
     steps.claim = [&](int claim, int claims, int lines) {
-      if (!progress) return;
-      progress->gCurrent->setRange(0, claims);
-      progress->gCurrent->setValue(claim);
-      progress->Label1->setText(QStringLiteral("Posting 835 Content."));
-      progress->gTotal->setRange(0, qMax(1, lines));
-      progress->gTotal->setValue(0);
-      if (!progress->isVisible()) progress->show();
-      QCoreApplication::processEvents();
+      claimAt = claim;
+      claimCount = claims;
+      lineAt = 0;
+      lineCount = lines;
+      paint(claim == 1);
     };
     steps.line = [&] {
-      if (!progress) return;
-      progress->gTotal->setValue(progress->gTotal->value() + 1);
-      const qint64 second = started.elapsed() / 1000;
-      if (second != shownSecond) {
-        shownSecond = second;
-        progress->Label1->setText(QStringLiteral("Posting 835.. ") + elapsedText(started.elapsed()));
-      }
-      QCoreApplication::processEvents();
+      ++lineAt;
+      paint(false);
     };
     for (;;) {
-      // The patients of the check are held for the unit; one another user
-      // holds is waited for, with the message, until it is free.
       QStringList held;
-      QString lockedChart;
-      try {
-        Transaction take(*lockDb);
-        for (const QString& chart : run.charts()) {
-          lockedChart = chart;
-          if (locks.acquire(QStringLiteral("MWPAT"), chart)) held << chart;
-        }
-        take.commit();
-      } catch (const DbError& e) {
-        if (!e.isLock()) throw;
-        Dialogs::message(QStringLiteral("Patient ") + lockedChart +
-                             QStringLiteral(" is locked by another user. Autopost can not continue until the record "
-                                            "is closed by the other user."),
-                         {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
-        pauseForOtherUser();
-        continue;
-      }
+      if (!holdPatients(locks, *lockDb, run.charts(), held)) continue;
       outcome = run.post(steps);
-      try {
-        Transaction give(*lockDb);
-        for (const QString& chart : held) locks.release(QStringLiteral("MWPAT"), chart);
-        give.commit();
-      } catch (const DbError&) {
-        // Locks of this process left behind are taken over by its next unit
-        // and are stale once it ends.
-      }
+      releasePatients(locks, *lockDb, held);
       if (outcome != PostingRun::Outcome::Locked) break;
       Dialogs::message(run.lockMessage() + QStringLiteral(" Autopost can not continue until the record is closed by the other user."),
                        {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
@@ -503,7 +532,7 @@ bool Tfrm835Autopost::Post835() {
     progress->close();
   }
   cxGrid1->setEnabled(true);
-  RefreshGrid();
+  if (outcome != PostingRun::Outcome::Posted) RefreshGrid();  // a posted check's window closes
   if (outcome == PostingRun::Outcome::NoDeposit) {
     Dialogs::showMessage(QStringLiteral("EOB was not posted. Unable to find Deposit."));
     return false;
@@ -514,16 +543,53 @@ bool Tfrm835Autopost::Post835() {
   return true;
 }
 
-void Tfrm835Autopost::CreateTasks() {}
-
-void Tfrm835Autopost::SaveReasonNotes() {}
-
-void Tfrm835Autopost::Record835() {
-  Dialogs::showMessage(QStringLiteral("\"Record 835/EOB\" is not available yet."));
-}
 
 void Tfrm835Autopost::ToolButton3Click() {
-  Dialogs::showMessage(QStringLiteral("\"Remove Posted Payments and Adjustments\" is not available yet."));
+  if (Dialogs::message(QStringLiteral("Do you want to undo this 835?"), {Dialogs::Button::Yes, Dialogs::Button::No},
+                       std::nullopt, Dialogs::Icon::Information) != Dialogs::Button::Yes)
+    return;
+  CollapseAll();
+  cxGrid1->setEnabled(false);
+  bool undone = false;
+  try {
+    PostingUndo undo(check_, postingContext());
+    std::unique_ptr<Database> lockDb = Database::openFolder(receiverSettings().PracticeProductDirectory);
+    RecordLocks locks(*lockDb);
+    for (;;) {
+      QCoreApplication::processEvents();
+      QStringList held;
+      if (!holdPatients(locks, *lockDb, undo.charts(), held)) continue;
+      const PostingUndo::Outcome outcome = undo.undo();
+      releasePatients(locks, *lockDb, held);
+      if (outcome == PostingUndo::Outcome::Locked) {
+        Dialogs::message(QStringLiteral("At %1: %2 The undo can not continue until the record is closed by the other user.")
+                             .arg(undo.failedAt(), undo.failedMessage()),
+                         {Dialogs::Button::Ok}, std::nullopt, Dialogs::Icon::Information);
+        pauseForOtherUser();
+        continue;
+      }
+      if (outcome == PostingUndo::Outcome::Failed) {
+        if (TfrmOutput* output = win().frmOutput) {
+          output->AddLine(undo.failedMessage());
+          output->AddLine(QStringLiteral("The check was not undone: %1.").arg(undo.failedAt()));
+        }
+        Dialogs::showMessage(QStringLiteral("The check was not undone; nothing of it was changed. At %1: %2")
+                                 .arg(undo.failedAt(), undo.failedMessage()));
+      }
+      undone = outcome == PostingUndo::Outcome::Undone;
+      break;
+    }
+  } catch (const DbError& e) {
+    Dialogs::showMessage(QStringLiteral("The check was not undone; nothing of it was changed: %1").arg(e.message()));
+  }
+  cxGrid1->setEnabled(true);
+  RefreshGrid();
+  if (!undone) return;  // the window stays open on the check as it was
+  if (Dialogs::message(QStringLiteral("Do you want to clear the Deposit reference?"),
+                       {Dialogs::Button::Yes, Dialogs::Button::No}, std::nullopt,
+                       Dialogs::Icon::Information) == Dialogs::Button::Yes)
+    DeleteDepositReference1Click();
+  finish(ModalResult::Cancel);
 }
 
 void Tfrm835Autopost::ToolButton2Click() {

@@ -8,7 +8,9 @@
 #include "remittance/AutopostCheck.h"
 #include "remittance/AutopostWindow.h"
 
+class Database;
 class QAction;
+class RecordLocks;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -87,7 +89,7 @@ class Tfrm835Autopost : public QDialog, public AutopostWindow {
   void CloseWorkingFolder() override;
   bool ShowDetails(bool review, const QString& insuranceCode) override;
   ModalResult ShowAdjustments(bool silent) override;
-  void Record835() override;
+  bool Record835() override;
 
   // How the window was last left (mrYes after a completed posting run).
   ModalResult modalResult() const { return modalResult_; }
@@ -160,6 +162,8 @@ class Tfrm835Autopost : public QDialog, public AutopostWindow {
   void printPostingReport(const ClaimFilter& filter);
   void showDepositID();
   void withNormalSize(const std::function<void()>& work);
+  bool holdPatients(RecordLocks& locks, Database& lockDb, const QStringList& charts, QStringList& held);
+  void releasePatients(RecordLocks& locks, Database& lockDb, const QStringList& held);
 
   AutopostCheck check_;
   ModalResult modalResult_ = ModalResult::None;

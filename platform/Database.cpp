@@ -732,6 +732,102 @@ void Database::snapshot(const QString& databaseFile, const QString& target) {
   sqlite3_close(copy);
 }
 
+NativeStatement::NativeStatement(Database& db, const QString& sql, const QString& table) : db_(db), table_(table) {
+  sqlite3* raw = nativeHandle(db.connection());
+  if (!raw) throw DbError(QStringLiteral("Table %1: the database gives no native connection.").arg(table), 0, table);
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) throwNative(raw, rc, table);
+  stmt_ = stmt;
+  for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+    const char* name = sqlite3_bind_parameter_name(stmt, i);
+    if (name && name[0] == ':') positions_.insert(QString::fromUtf8(name + 1), i);
+  }
+}
+
+NativeStatement::~NativeStatement() {
+  if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+bool NativeStatement::run(const QVariantMap& params) {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  texts_.clear();
+  for (auto it = params.cbegin(); it != params.cend(); ++it) {
+    const QString& key = it.key();
+    const int at = positions_.value(key.startsWith(QLatin1Char(':')) ? key.mid(1) : key, 0);
+    if (at == 0) continue;
+    const QVariant v = storable(it.value());
+    if (v.isNull()) {
+      sqlite3_bind_null(stmt, at);
+      continue;
+    }
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+        sqlite3_bind_int64(stmt, at, v.toLongLong());
+        break;
+      case QMetaType::Double:
+        sqlite3_bind_double(stmt, at, v.toDouble());
+        break;
+      default: {
+        texts_ << v.toString();
+        const QString& text = texts_.last();
+        sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+      }
+    }
+  }
+  return next();
+}
+
+bool NativeStatement::next() {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return row_ = true;
+  row_ = false;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt);
+  throwNative(sqlite3_db_handle(stmt), rc, table_);
+}
+
+QVariant NativeStatement::value(int column) const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  if (!row_) return {};
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return qlonglong(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, column);
+    case SQLITE_NULL:
+      return {};
+    default:
+      return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, column)),
+                                sqlite3_column_bytes16(stmt, column) / 2);
+  }
+}
+
+int NativeStatement::columnCount() const { return sqlite3_column_count(static_cast<sqlite3_stmt*>(stmt_)); }
+
+QString NativeStatement::columnName(int column) const {
+  return QString::fromUtf8(sqlite3_column_name(static_cast<sqlite3_stmt*>(stmt_), column));
+}
+
+qint64 NativeStatement::lastInsertId() const {
+  return sqlite3_last_insert_rowid(sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt_)));
+}
+
+int NativeStatement::changes() const { return sqlite3_changes(sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt_))); }
+
+void NativeStatement::finish() {
+  row_ = false;
+  sqlite3_reset(static_cast<sqlite3_stmt*>(stmt_));
+}
+
 // Record locks.
 
 namespace {

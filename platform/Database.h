@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -175,6 +176,44 @@ class NativeQuery {
   void* stmt_ = nullptr;  // sqlite3_stmt*
   bool onRow_ = false;    // the statement stands on a row
   bool firstPending_ = false;  // exec read the first row; next() hands it out
+};
+
+// A statement prepared once and run straight on the database engine, with
+// :named parameters bound as Database::exec binds them: for units of work
+// that run the same statement tens of thousands of times. Values come back
+// as whole numbers, text or NULL (and floating point only where a column
+// holds one). Failures throw DbError (the lock error when the database is
+// busy), naming the table.
+class NativeStatement {
+ public:
+  NativeStatement(Database& db, const QString& sql, const QString& table = QString());
+  ~NativeStatement();
+  NativeStatement(const NativeStatement&) = delete;
+  NativeStatement& operator=(const NativeStatement&) = delete;
+
+  // Binds the parameters (every one of the statement, a missing one NULL) and
+  // runs it to its first row. True when there is a row.
+  bool run(const QVariantMap& params = {});
+  // The next row; false after the last.
+  bool next();
+  bool hasRow() const { return row_; }  // standing on a row
+  QVariant value(int column) const;
+  int columnCount() const;
+  QString columnName(int column) const;
+  // The key of the row the last INSERT added.
+  qint64 lastInsertId() const;
+  // The rows the last INSERT, UPDATE or DELETE of the connection changed.
+  int changes() const;
+  // Ends the run (a statement left on a row holds its read lock).
+  void finish();
+
+ private:
+  Database& db_;
+  QString table_;
+  void* stmt_ = nullptr;  // sqlite3_stmt*
+  bool row_ = false;
+  QHash<QString, int> positions_;  // parameter name (without ':') -> position
+  QList<QString> texts_;           // the bound texts, alive while the run uses them
 };
 
 // Rolls back unless committed: work that must not half-happen.

@@ -49,6 +49,10 @@ void AutopostCheck::open(const QString& workingFolder, const QString& dataPath, 
     throw DbError(QStringLiteral("The folder %1 holds no working tables of a check.").arg(workingFolder));
   std::unique_ptr<Database> practice = Database::openPractice(dataPath);
   std::unique_ptr<Database> mapping = Database::openFolder(mappingFolder);
+  // A check posts in one transaction of each database; a page cache that
+  // holds the whole unit keeps the engine from spilling it to the journal
+  // halfway (memory is taken only as the unit grows).
+  for (Database* db : {work.get(), practice.get()}) db->exec(QStringLiteral("PRAGMA cache_size = -2000"));
   MappingTables::ensureTables(*mapping);
   d->folder = workingFolder;
   d->work = std::move(work);

@@ -37,7 +37,8 @@ class AutopostWindow {
   // adjustment review window.
   virtual ModalResult ShowAdjustments(bool silent) = 0;
   // Writes the check's primary remittance records into the practice
-  // database. Errors reach the caller (DbError), which then does not mark
-  // the check recorded.
-  virtual void Record835() = 0;
+  // database, in one transaction. False when nothing was written: a check
+  // without carrier (shown) or an error (raised as DbError, every earlier
+  // record kept); only on true does the viewer mark the check recorded.
+  virtual bool Record835() = 0;
 };

@@ -268,11 +268,21 @@ void Tfrm835View::tbRecordClick() {
       return;
     }
     SaveInsuranceDef(code);
-    PrepareWorkingFolder(tblReports->row(tblReports->rowOfId(id)), false);
-    // The remittance records of a check (its silent adjustment review, then
-    // Record835 through `autopost`, then Recorded) come with the records'
-    // own issue; until then the check stays unrecorded.
-    Dialogs::showMessage(QStringLiteral("\"Record 835/EOB\" is not available yet."));
+    const QVariantMap check = tblReports->row(tblReports->rowOfId(id));
+    const QString folder = PrepareWorkingFolder(check, false);
+    if (!autopost) {
+      Dialogs::showMessage(QStringLiteral("The auto-post window is not available."));
+      return;
+    }
+    autopost->OpenWorkingFolder(folder, PostingDate(check));
+    struct Close {
+      AutopostWindow* w;
+      ~Close() { w->CloseWorkingFolder(); }
+    } closeAfter{autopost};
+    // The claims are reviewed again, silently, before their records are
+    // written; a check whose records were not written stays unrecorded.
+    autopost->ShowAdjustments(true);
+    if (autopost->Record835()) storeFlag(id, QStringLiteral("Recorded"), true);
   } catch (const std::exception& e) {
     Dialogs::showMessage(errorText(e));
   }

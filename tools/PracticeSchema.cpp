@@ -645,6 +645,23 @@ const Catalog& catalog() {
   return cat;
 }
 
+// The practice program's indexes that the system's look-ups rely on: a
+// claim's charges, a chart's transactions, a charge's applications.
+const char* const kIndexes[][3] = {
+    {"MWTRN", "MWTRN_Claim", "Claim Number"},
+    {"MWTRN", "MWTRN_Chart", "Chart Number"},
+    {"MWPAX", "MWPAX_Charge", "Charge Reference"},
+};
+
+void createIndexes(Database& db, const QString& table) {
+  for (const auto& index : kIndexes)
+    if (table.compare(QLatin1String(index[0]), Qt::CaseInsensitive) == 0)
+      db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                  .arg(Database::quoted(QString::fromLatin1(index[1])), Database::quoted(QString::fromLatin1(index[0])),
+                       Database::quoted(QString::fromLatin1(index[2]))),
+              {}, QString::fromLatin1(index[0]));
+}
+
 int tableIndex(const QString& name) {
   return catalog().byName.value(name.toUpper(), -1);
 }
@@ -721,7 +738,10 @@ QString createScript(const QString& name) {
   return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(Database::quoted(t.name), defs.join(",\n  "));
 }
 
-void create(Database& db, const QString& name) { db.exec(createScript(name), {}, table(name).name); }
+void create(Database& db, const QString& name) {
+  db.exec(createScript(name), {}, table(name).name);
+  createIndexes(db, table(name).name);
+}
 
 void createAll(Database& db) {
   Transaction tx(db);

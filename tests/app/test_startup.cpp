@@ -290,7 +290,7 @@ TEST(Startup, LoginFailureEndsTheProgramBeforeAnyCommand) {
   EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] Login Failed. => OK"}));
 }
 
-TEST(Startup, CommandsOfLaterFeaturesSaySoPlainly) {
+TEST(Startup, DownloadReportsWithoutASubmitterSaysSo) {
   TfrmMain main;
   main.DownloadReports1Click();  // no submitter yet
   EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] You do not have a submitter ID 1 for this EMC/EDI Receiver. => OK"}));

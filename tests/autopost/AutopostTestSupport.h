@@ -25,6 +25,7 @@
 #include "tests/support/PracticeTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tools/PracticeFixture.h"
+#include "tools/PracticeSchema.h"
 #include "tools/SamplePractice.h"
 
 namespace AutopostTestSupport {
@@ -185,5 +186,40 @@ struct SampleCheck {
         .value(0);
   }
 };
+
+
+// Every row of every practice table, in stored order.
+inline QMap<QString, QList<QVariantMap>> practiceSnapshot(Database& db) {
+  QMap<QString, QList<QVariantMap>> out;
+  for (const QString& t : PracticeSchema::tables())
+    out.insert(t, db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(Database::quoted(t))));
+  return out;
+}
+
+inline QMap<QString, QList<QVariantMap>> workingSnapshot(Database& db) {
+  QMap<QString, QList<QVariantMap>> out;
+  for (const QString& t : {"ERA1000", "ERA2100", "ERA2110", "CAS2110", "ADJCODES"})
+    out.insert(t, db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(Database::quoted(t))));
+  return out;
+}
+
+// The rows of MWTRN that the posting wrote (after the sample's eleven charges).
+inline QList<QVariantMap> postedTransactions(Database& db) {
+  return db.rows(R"(SELECT * FROM "MWTRN" WHERE "Entry Number" > 11 AND "Transaction Type" NOT IN ('A') ORDER BY "Entry Number")");
+}
+
+struct Posting : SampleCheck {
+  Posting() {
+    qputenv("SABLECREST_NOW", "2025-02-03T10:00:00");
+    qputenv("SABLECREST_WAIT_MS", "20");
+    setup().cbUpdateClaimStatusDenied->setChecked(true);
+  }
+  bool post() { return autopost().Post835(); }
+  void reviewAndPost() {
+    review();
+    ASSERT_TRUE(post()) << TestDialogs::dialogLog().toStdString();
+  }
+};
+
 
 }  // namespace AutopostTestSupport

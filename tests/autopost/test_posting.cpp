@@ -14,42 +14,6 @@
 
 using namespace AutopostTestSupport;
 
-namespace {
-
-// Every row of every practice table, in stored order.
-QMap<QString, QList<QVariantMap>> practiceSnapshot(Database& db) {
-  QMap<QString, QList<QVariantMap>> out;
-  for (const QString& t : PracticeSchema::tables())
-    out.insert(t, db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(Database::quoted(t))));
-  return out;
-}
-
-QMap<QString, QList<QVariantMap>> workingSnapshot(Database& db) {
-  QMap<QString, QList<QVariantMap>> out;
-  for (const QString& t : {"ERA1000", "ERA2100", "ERA2110", "CAS2110", "ADJCODES"})
-    out.insert(t, db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(Database::quoted(t))));
-  return out;
-}
-
-// The rows of MWTRN that the posting wrote (after the sample's eleven charges).
-QList<QVariantMap> postedTransactions(Database& db) {
-  return db.rows(R"(SELECT * FROM "MWTRN" WHERE "Entry Number" > 11 AND "Transaction Type" NOT IN ('A') ORDER BY "Entry Number")");
-}
-
-struct Posting : SampleCheck {
-  Posting() {
-    qputenv("SABLECREST_NOW", "2025-02-03T10:00:00");
-    qputenv("SABLECREST_WAIT_MS", "20");
-    setup().cbUpdateClaimStatusDenied->setChecked(true);
-  }
-  bool post() { return autopost().Post835(); }
-  void reviewAndPost() {
-    review();
-    ASSERT_TRUE(post()) << TestDialogs::dialogLog().toStdString();
-  }
-};
-
-}  // namespace
 
 TEST(Posting, APaidAndADeniedClaimPostAsThePracticeStoresThem) {
   Posting p;
@@ -194,6 +158,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(t["Unapplied Amount"].toLongLong(), money("-10"));
     EXPECT_EQ(row("MWPAX", "Payment Reference", adj)["Payment Amount"].toLongLong(), money("-20"));
     EXPECT_EQ(row("MWTRN", "Entry Number", 1)["Adjustment Amount"].toLongLong(), money("-20"));
+    w.flush();
     EXPECT_EQ(row("MWPAT", "Chart Number", "SMIJO000")["Patient Reference Balance"].toLongLong(), money("-30"));
     EXPECT_EQ(row("MWDEP", "Entry Number", deposit)["Unapplied Amount"].toLongLong(), money("100"));
 
@@ -204,6 +169,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(b["Amount"].toLongLong(), money("50"));
     EXPECT_EQ(b["Unapplied Amount"].toLongLong(), 0);
     EXPECT_EQ(row("MWPAX", "Payment Reference", back)["Payment Amount"].toLongLong(), money("50"));
+    w.flush();
     EXPECT_EQ(row("MWDEP", "Entry Number", deposit)["Unapplied Amount"].toLongLong(), money("150"));
     EXPECT_EQ(row("MWPAT", "Chart Number", "SMIJO000")["Patient Reference Balance"].toLongLong(), money("20"));
     const QVariantMap charge = row("MWTRN", "Entry Number", 2);
@@ -223,6 +189,7 @@ TEST(PaymentWriters, EachWriterStoresThePracticesSigns) {
     EXPECT_EQ(w.AddPayDetail(1, sequence, Money::parse("5"), Money::parse("5"), deposit, "", "MCPAY", "", true, false), 0);
   EXPECT_EQ(w.AddReversalDetail(0, 1, Money::parse("5"), Money::parse("5"), deposit, "", "TB", "", true, true), 0);
   EXPECT_EQ(w.AddPayDetail(777, 1, Money::parse("5"), Money::parse("5"), deposit, "", "MCPAY", "", true, false), 0);
+  w.flush();
   unit.commit();
   EXPECT_EQ(practiceSnapshot(p.db()), before);
 }

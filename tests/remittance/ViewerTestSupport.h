@@ -79,6 +79,7 @@ struct AutopostStandIn : AutopostWindow {
   AutopostCheck check_;
   QStringList calls;
   bool posts = false;
+  bool records = true;
   QString folder;
   QDate postingDate;
   bool review = false;
@@ -101,7 +102,10 @@ struct AutopostStandIn : AutopostWindow {
     calls << "ShowAdjustments";
     return ModalResult::Ok;
   }
-  void Record835() override { calls << "Record835"; }
+  bool Record835() override {
+    calls << "Record835";
+    return records;
+  }
 };
 
 // A linked practice with the carriers AET00 (all default codes) and ACME01

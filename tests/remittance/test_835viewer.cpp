@@ -308,18 +308,23 @@ TEST(Viewer835, AFailedReadIsShownAndLeavesNoWorkingFolderAndNoLock) {
   EXPECT_TRUE(v.view().tbApply->isEnabled());
 }
 
-TEST(Viewer835, RecordPreparesTheCheckAndSaysRecordingIsStillToCome) {
+TEST(Viewer835, RecordReviewsAndRecordsTheCheckAndMarksItRecordedOnlyWhenWritten) {
   Viewer v;
   v.addChecks("one.835", {CheckText()});
   v.setEob(1, "MedisoftInsuranceCode", "ACME01");  // Record does not look at the default codes
   ASSERT_TRUE(v.open());
   AutopostStandIn autopost;
   v.view().autopost = &autopost;
+  autopost.records = false;
   v.view().tbRecordClick();
-  EXPECT_EQ(messages(), QStringList{"MESSAGE [OK] \"Record 835/EOB\" is not available yet. => OK"});
+  EXPECT_EQ(autopost.calls, QStringList({"OpenWorkingFolder", "ShowAdjustments", "Record835", "CloseWorkingFolder"}));
+  EXPECT_EQ(autopost.folder, v.folder(1));
   EXPECT_TRUE(QFileInfo::exists(v.folder(1)));
   EXPECT_EQ(v.eob(1)["Recorded"].toInt(), 0);
   EXPECT_EQ(v.mapping()->scalar("SELECT COUNT(*) FROM \"InsuranceCodes\" WHERE \"InsuranceCode\" = 'ACME01'").toInt(), 1);
+  autopost.records = true;
+  v.view().tbRecordClick();
+  EXPECT_EQ(v.eob(1)["Recorded"].toInt(), 1);
 
   TestDialogs::script({});
   QFile(qEnvironmentVariable("SABLECREST_DIALOG_LOG")).resize(0);
