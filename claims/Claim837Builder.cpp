@@ -152,7 +152,7 @@ QDate Claim837Builder::BuildDay() {
 }
 
 void Claim837Builder::AddErrorOnce(const QString& message) {
-  if ((QLatin1Char('\n') + ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
+  if (QString(QLatin1Char('\n') + ErrorText).contains(QString(QLatin1Char('\n') + message + QLatin1Char('\n')))) return;
   AddError(message);
 }
 
@@ -492,7 +492,7 @@ QString Claim837Builder::Write837(bool diagnostic, const QString& claimSequence)
 
     if (win().frmReports)
       if (QObject* label = win().frmReports->findChild<QObject*>(QStringLiteral("QRLabel1")))
-        label->setProperty("text", QStringLiteral("File Name:  ") + QFileInfo(Ctx.FileName).fileName());
+        label->setProperty("text", QString(QStringLiteral("File Name:  ") + QFileInfo(Ctx.FileName).fileName()));
 
     if (claimsInFile_ == 0) AddError(QStringLiteral("There are no claims to be sent. "));
     work_->FillNullFacility();

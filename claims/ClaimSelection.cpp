@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <cstring>
 
 #include "platform/Database.h"
 
@@ -18,11 +19,20 @@ QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
 }
 
 int QueryColumns::indexOf(const QString& name) const {
-  Recent& slot = recent_[(quintptr(name.constData()) >> 4) % recent_.size()];
-  if (slot.text == name.constData() && slot.index >= 0 && names_[slot.index] == name) return slot.index;
+  const QChar* text = name.constData();
+  Recent& slot = recent_[(quintptr(text) >> 4) % recent_.size()];
+  if (slot.text == text && slot.index >= 0) {
+    const QString& known = names_[slot.index];
+    if (known.size() == name.size()) {
+      // A literal's text never changes at its address; any other text is
+      // compared, since its memory may hold another name by now.
+      if (!name.data_ptr().isMutable()) return slot.index;
+      if (std::memcmp(known.constData(), text, size_t(name.size()) * sizeof(QChar)) == 0) return slot.index;
+    }
+  }
   const auto it = exact_.constFind(name);
   if (it != exact_.constEnd()) {
-    slot = {name.constData(), it.value()};
+    slot = {text, it.value()};
     return it.value();
   }
   return folded_.value(name.toCaseFolded(), -1);

@@ -195,7 +195,7 @@ void Tfrm837i::Build2310F(const QString& claimType, bool diagnostic) {
     // The work row names the person this loop sent: the claim's provider.
     Work().UpdateClaim(claimNumber, {{QStringLiteral("ReferringProvider"), group.text("Provider")},
                                      {QStringLiteral("ReferringProviderName"),
-                                      phy.text("First Name") + QLatin1Char(' ') + phy.text("Last Name")},
+                                      QString(phy.text("First Name") + QLatin1Char(' ') + phy.text("Last Name"))},
                                      {QStringLiteral("ReferringProviderNPI"), npi}});
     return;
   }
@@ -214,7 +214,7 @@ void Tfrm837i::Build2310F(const QString& claimType, bool diagnostic) {
                            .middle = n.middle, .idQualifier = QStringLiteral("XX"), .id = npiIfPresent(ids.text("NPI"))}));
   Work().UpdateClaim(claimNumber, {{QStringLiteral("ReferringProvider"), code},
                                    {QStringLiteral("ReferringProviderName"),
-                                    n.first + QLatin1Char(' ') + n.middle + QLatin1Char(' ') + n.last},
+                                    QString(n.first + QLatin1Char(' ') + n.middle + QLatin1Char(' ') + n.last)},
                                    {QStringLiteral("ReferringProviderNPI"), ids.text("NPI")}});
   writeLegacyIds(X12, ids, QStringLiteral(";0B;1G;G2;"), 2);
 }

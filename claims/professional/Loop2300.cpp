@@ -82,7 +82,7 @@ QString claimChargesColumns(const char* policy) {
 const char* policyOf(const QString& claimType) { return claimType == QLatin1String("S") ? "2" : "1"; }
 
 const QString& claimChargesSql(const QString& claimType) {
-  auto make = [](const char* policy) {
+  auto make = [](const char* policy) -> QString {
     return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", ") + claimChargesColumns(policy) +
            claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim");
   };

@@ -43,7 +43,7 @@ qsizetype zipLength(const QString& zip) { return text::AlphaNumOnly(zip, false).
 // however many claims share the party. Whole lines are compared, so one
 // party's message never hides another's whose code ends the same way.
 void addErrorOnce(Tfrm837p& b, const QString& message) {
-  if ((QLatin1Char('\n') + b.ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
+  if (QString(QLatin1Char('\n') + b.ErrorText).contains(QString(QLatin1Char('\n') + message + QLatin1Char('\n')))) return;
   b.AddError(message);
 }
 
@@ -258,7 +258,7 @@ void Tfrm837p::Build2310F() {
   const QString zip = facility.text(QStringLiteral("Zip Code"));
   X12.write(WriteNM1(X12, {.entity = QStringLiteral("45"), .type = QStringLiteral("2")}));
   if (!street1.isEmpty()) X12.write(WriteN3(X12, street1, QString()));
-  if (!(city + state + zip).isEmpty()) X12.write(WriteN4(X12, city, state.toUpper(), zip, QString()));
+  if (!QString(city + state + zip).isEmpty()) X12.write(WriteN4(X12, city, state.toUpper(), zip, QString()));
   if (!statePasses(state))
     AddError(QStringLiteral("The Facility has an invalid state. For claim ") +
              QString::number(Ctx.Claim.integer(QStringLiteral("Claim Number"))));
