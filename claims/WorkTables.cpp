@@ -260,16 +260,56 @@ void bindAll(QSqlQuery& s, const QList<const Column*>& fields, const QVariantLis
   for (int i = 0; i < fields.size(); ++i) s.bindValue(mark(i), stored(*fields[i], values[i]));
 }
 
-// The same values bound straight to the engine, as the Qt driver binds them:
-// a null text is NULL, an empty one ''.
-void bindAll(BulkInsert& s, const QList<const Column*>& fields, const QVariantList& values) {
-  for (int i = 0; i < fields.size(); ++i) {
-    const QVariant v = stored(*fields[i], values[i]);
-    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())) s.bindNull(i);
-    else if (v.typeId() == QMetaType::QString) s.bindText(i, v.toString());
-    else s.bindInt(i, v.toLongLong());
+// A row's values bound field by field in the insert's order, straight from
+// their own types, by the rules of stored(): a null text is NULL, a text is
+// cut to its field, an invalid date is NULL.
+class RowBinder {
+ public:
+  RowBinder(BulkInsert& s, const QList<const Column*>& fields) : s_(s), fields_(fields) {}
+  RowBinder& integer(qint64 v) {
+    s_.bindInt(i_++, v);
+    return *this;
   }
-}
+  RowBinder& logical(bool v) { return integer(v ? 1 : 0); }
+  RowBinder& money(Money v) { return integer(v.raw()); }
+  RowBinder& text(const QString& v) {
+    const Column& c = *fields_[i_];
+    if (v.isNull()) s_.bindNull(i_);
+    else s_.bindText(i_, v, c.kind == Kind::Text ? c.width : 0);
+    ++i_;
+    return *this;
+  }
+  RowBinder& date(const QDate& d) {
+    int year = 0, month = 0, day = 0;
+    if (d.isValid()) d.getDate(&year, &month, &day);
+    if (!d.isValid()) {
+      s_.bindNull(i_);
+    } else if (year < 1 || year > 9999) {
+      s_.bindText(i_, isoDate(d));
+    } else {
+      const char t[10] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                          char('0' + year % 10),   '-',
+                          char('0' + month / 10),  char('0' + month % 10),      '-',
+                          char('0' + day / 10),    char('0' + day % 10)};
+      s_.bindUtf8(i_, QByteArrayView(t, 10));
+    }
+    ++i_;
+    return *this;
+  }
+  RowBinder& variant(const QVariant& v) {
+    const QVariant x = stored(*fields_[i_], v);
+    if (x.isNull() || (x.typeId() == QMetaType::QString && x.toString().isNull())) s_.bindNull(i_);
+    else if (x.typeId() == QMetaType::QString) s_.bindText(i_, x.toString());
+    else s_.bindInt(i_, x.toLongLong());
+    ++i_;
+    return *this;
+  }
+
+ private:
+  BulkInsert& s_;
+  const QList<const Column*>& fields_;
+  int i_ = 0;
+};
 
 const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "InsuranceName", "GroupNPI", "NPI",
                                      "PayerID", "BatchID", "Facility", "FacilityName", "FacilityNPI", "EDIReceiver",
@@ -299,10 +339,23 @@ void WorkTables::AppendClaim(const ClaimRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Claims"), kClaimFields);
   static const QString sql = insertSql(QStringLiteral("Claims"), fields);
   if (!claimInsert_) claimInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Claims"));
-  bindAll(*claimInsert_, fields,
-          {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
-           r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
-           r.SignatureOnFile, r.DiagnosisCodes});
+  RowBinder(*claimInsert_, fields)
+      .integer(r.ID)
+      .text(r.Provider)
+      .text(r.Insurance)
+      .text(r.Facility)
+      .integer(r.ClaimNumber)
+      .text(r.ChartNumber)
+      .integer(r.CaseNumber)
+      .text(r.PatientsName)
+      .date(r.PatientsDOB)
+      .text(r.InsuredName)
+      .text(r.PolicyNumber)
+      .text(r.GroupNumber)
+      .logical(r.CrossOver)
+      .text(r.AcceptAssignment)
+      .text(r.SignatureOnFile)
+      .variant(r.DiagnosisCodes);
   claimInsert_->step();
 }
 
@@ -310,9 +363,17 @@ void WorkTables::AppendTransaction(const TransactionRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Transactions"), kTransactionFields);
   static const QString sql = insertSql(QStringLiteral("Transactions"), fields);
   if (!transactionInsert_) transactionInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Transactions"));
-  bindAll(*transactionInsert_, fields,
-          {r.ClaimNumber, r.ProcedureCode, r.Date, r.DateTo, r.Modifiers, r.POS, r.DPointers,
-           QVariant::fromValue(r.Units), QVariant::fromValue(r.Amount), r.EntryNumber});
+  RowBinder(*transactionInsert_, fields)
+      .integer(r.ClaimNumber)
+      .text(r.ProcedureCode)
+      .date(r.Date)
+      .date(r.DateTo)
+      .text(r.Modifiers)
+      .text(r.POS)
+      .text(r.DPointers)
+      .money(r.Units)
+      .money(r.Amount)
+      .integer(r.EntryNumber);
   transactionInsert_->step();
 }
 
