@@ -197,7 +197,10 @@ QString Claim837Builder::medicareBundleCode() const { return Options().EDTCAREHC
 void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule,
                                         const ClaimFilters& filters, const QString& perClaimSql) {
   auto walk = std::make_shared<Selection::Walk>();
-  walk->statement = ClaimSelection::ClaimWalkSql(rule, filters, perClaimSql);
+  // The walk's name is one of the builders' own, never outside input.
+  const QString table = QStringLiteral("BuildWalk") + name;
+  ClaimSelection::CreateClaimWalkTable(PracticeDb(), table, perClaimSql);
+  walk->statement = ClaimSelection::ClaimWalkSql(rule, filters, table);
   walk->query = std::make_unique<RowQuery>(PracticeDb(), walk->statement.sql);
   selection_->walks.insert(name, std::move(walk));
 }

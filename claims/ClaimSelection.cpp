@@ -20,7 +20,7 @@ QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
 
 int QueryColumns::indexOf(const QString& name) const {
   const QChar* text = name.constData();
-  Recent& slot = recent_[(quintptr(text) >> 4) % recent_.size()];
+  Recent& slot = recent_[(quint64(quintptr(text)) * 0x9E3779B97F4A7C15ull) >> 54];
   if (slot.text == text && slot.index >= 0) {
     const QString& known = names_[slot.index];
     if (known.size() == name.size()) {
@@ -726,17 +726,25 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
   return serviceLines(db, rule, filters, exclusion, params);
 }
 
-Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql) {
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(table)));
+  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT x.* FROM (%2) x\n"
+                         "WHERE x.\"Claim Number\" IN (SELECT o.\"Claim Number\" FROM %3 o)")
+              .arg(q(table), perClaimSql, q(QString::fromLatin1(ClaimOrderTable))));
+  db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\")").arg(q(table + QStringLiteral("ByClaim")), q(table)));
+}
+
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& table) {
   // The walked claims come from the order table: the claim's own rows are
   // not read again.
   Statement st;
   st.sql = QStringLiteral(
                "SELECT x.*, o.\"Claim Number\" AS \"WalkClaim\"\n"
                "FROM %1 o\n"
-               "LEFT JOIN (%2) x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
+               "LEFT JOIN %2 x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
                "WHERE o.\"Receiver\" = :rec\n"
                "ORDER BY o.\"Walk\"")
-               .arg(q(QString::fromLatin1(ClaimOrderTable)), perClaimSql);
+               .arg(q(QString::fromLatin1(ClaimOrderTable)), q(table));
   st.params = tailParams(rule, filters);
   return st;
 }

@@ -51,7 +51,7 @@ class QueryColumns {
     const QChar* text = nullptr;
     int index = -1;
   };
-  mutable std::array<Recent, 256> recent_{};
+  mutable std::array<Recent, 1024> recent_{};  // by a hash of the address
 };
 
 // The values of one row as the database engine held them, copied out in one
@@ -221,11 +221,16 @@ Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilte
 // an empty code excludes nothing). A secondary claim has no exclusion.
 Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters,
                                        const QString& medicareBundleCode, const QString& medicaidBundleCode);
-// One row of a per-claim query for each claim of ClaimsSql (parameter :rec),
-// in the same order, so that one pass follows the claims. perClaimSql selects
-// one row per claim, its claim number as "Claim Number"; each row adds
+// A per-claim walk: perClaimSql selects one row per claim, its claim number
+// as "Claim Number". Its rows of the claims the walks take are kept once per
+// build in a temporary table of the practice connection (after the order
+// table exists), so that each receiver's pass reads only its own claims
+// instead of running perClaimSql over the practice again.
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql);
+// One row of such a table for each claim of ClaimsSql (parameter :rec), in
+// the same order, so that one pass follows the claims. Each row adds
 // "WalkClaim", the claim it belongs to, and a claim perClaimSql has no row
 // for reads NULL in every other column.
-Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql);
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& table);
 
 }  // namespace ClaimSelection

@@ -131,6 +131,16 @@ QVariant stored(const Column& c, const QVariant& value) {
   return value;
 }
 
+// Two values as stored() gives them bind the same: NULL stays apart from ''.
+bool sameStored(const QVariant& a, const QVariant& b) {
+  if (a.isNull() != b.isNull() || a.typeId() != b.typeId()) return false;
+  if (a.typeId() == QMetaType::QString) {
+    const QString x = a.toString(), y = b.toString();
+    return x.isNull() == y.isNull() && x == y;
+  }
+  return a == b;
+}
+
 QVariant textOf(const QString& table, const char* column, const QString& value) {
   return stored(columnOf(table, QLatin1String(column)), value);
 }
@@ -192,6 +202,7 @@ WorkTables::~WorkTables() = default;
 
 void WorkTables::Recreate() {
   statements_.clear();
+  lastSet_.clear();
   claimInsert_.reset();
   transactionInsert_.reset();
   Transaction tx(db_);
@@ -394,12 +405,29 @@ void WorkTables::update(const QString& table, const QString& keyColumn, qint64 k
                             .arg(q(table), sets.join(", "), q(keyColumn), mark(int(fields.size())));
     found = statements_.insert(cacheKey, db_.prepare(sql));
   }
-  QSqlQuery& s = found.value();
+  QList<QVariant> bound;
+  QStringList setKeys;
+  // Only a Providers row is one row for good (its own key); a claim number
+  // may gain a row after an update.
+  const bool remembered = table == QLatin1String("Providers");
+  bool unchanged = remembered;
   int i = 0;
-  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) s.bindValue(mark(i), stored(*fields[i], it.value()));
+  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+    bound << stored(*fields[i], it.value());
+    setKeys << table + u'\x1f' + QLatin1String(fields[i]->name) + u'\x1f' + QString::number(key);
+    const auto last = lastSet_.constFind(setKeys.last());
+    unchanged = unchanged && last != lastSet_.constEnd() && sameStored(last.value(), bound.last());
+  }
+  if (unchanged) return;
+  QSqlQuery& s = found.value();
+  for (i = 0; i < bound.size(); ++i) s.bindValue(mark(i), bound[i]);
   s.bindValue(mark(i), key);
+  // Forgotten first: a failed statement leaves nothing known about the row.
+  for (const QString& k : setKeys) lastSet_.remove(k);
   db_.run(s, {}, table);
   s.finish();
+  if (remembered)
+    for (i = 0; i < bound.size(); ++i) lastSet_.insert(setKeys[i], bound[i]);
 }
 
 void WorkTables::UpdateProvider(qint64 id, const QVariantMap& values) {
@@ -413,6 +441,7 @@ void WorkTables::UpdateClaim(qint64 claimNumber, const QVariantMap& values) {
 void WorkTables::SetCrossOver(qint64 claimNumber) { UpdateClaim(claimNumber, {{"CrossOver", true}}); }
 
 void WorkTables::FillNullFacility() {
+  lastSet_.clear();
   db_.exec(QStringLiteral("UPDATE \"Providers\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL"), {}, "Providers");
   db_.exec(QStringLiteral("UPDATE \"Claims\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL"), {}, "Claims");
 }
