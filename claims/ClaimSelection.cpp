@@ -167,10 +167,52 @@ Money QueryRow::money(const QString& column) const {
   return Money::fromRaw(v.toLongLong());
 }
 
+namespace {
+
+// yyyy-MM-dd alone, read without the general parser: null when the text is
+// in any other form (left to QueryRow::date's general reading). Year 0 is the
+// practice database's empty date.
+std::optional<QDate> isoDateOnly(const char16_t* at, qsizetype size) {
+  if (size != 10 || at[4] != u'-' || at[7] != u'-') return std::nullopt;
+  int digits[8];
+  int n = 0;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    const char16_t ch = at[i];
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    digits[n++] = ch - u'0';
+  }
+  const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  if (year == 0) return QDate();
+  return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
+
+}  // namespace
+
 QDate QueryRow::date(const QString& column) const {
   if (stored_) {
     const StoredRow::Cell* c = cell(column);
     if (!c || c->kind == StoredRow::Kind::Null) return QDate();
+    if (c->kind == StoredRow::Kind::Text) {
+      // The stored text trimmed of the ASCII white space the general reading
+      // below trims (one byte each in UTF-8); any other text is left to it.
+      const auto white = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+      };
+      QByteArrayView t = bytesOf(*c);
+      while (!t.isEmpty() && white(t.front())) t = t.sliced(1);
+      while (!t.isEmpty() && white(t.back())) t.chop(1);
+      if (t.isEmpty()) return QDate();
+      if (t.size() == 10) {
+        char16_t wide[10];
+        bool ascii = true;
+        for (int i = 0; i < 10; ++i) {
+          ascii = ascii && uchar(t[i]) < 0x80;
+          wide[i] = char16_t(uchar(t[i]));
+        }
+        if (ascii)
+          if (const auto d = isoDateOnly(wide, 10)) return *d;
+      }
+    }
   }
   const QVariant v = value(column);
   if (v.isNull()) return QDate();
@@ -224,7 +266,7 @@ QueryRow RowQuery::row() const {
   const int n = int(columns_ ? columns_->names().size() : 0);
   auto stored = std::make_shared<StoredRow>();
   stored->cells.resize(size_t(n));
-  stored->bytes.reserve(1024);
+  stored->bytes.reserve(rowBytes_);
   for (int i = 0; i < n; ++i) {
     StoredRow::Cell& c = stored->cells[size_t(i)];
     QByteArrayView b;
@@ -249,6 +291,7 @@ QueryRow RowQuery::row() const {
         break;
     }
   }
+  rowBytes_ = qMax(rowBytes_, stored->bytes.size());
   return QueryRow(columns_, std::move(stored));
 }
 

@@ -136,6 +136,9 @@ class RowQuery {
   QString sql_;
   std::unique_ptr<NativeQuery> query_;
   std::shared_ptr<const QueryColumns> columns_;
+  // The text bytes of the largest row copied so far: the next copy makes room
+  // for as many at once.
+  mutable qsizetype rowBytes_ = 1024;
 };
 
 // ---------------------------------------------------------------------------
