@@ -38,6 +38,23 @@ int QueryColumns::indexOf(const QString& name) const {
   return folded_.value(name.toCaseFolded(), -1);
 }
 
+const QString& QueryRow::name(const char* column, size_t capacity) {
+  const size_t size = qstrnlen(column, capacity);
+  struct Known {
+    const char* at = nullptr;
+    QByteArray bytes;  // the characters the name was made of
+    QString name;
+  };
+  thread_local std::array<Known, 4096> known;
+  Known& k = known[(quint64(quintptr(column)) * 0x9E3779B97F4A7C15ull) >> 52];
+  if (k.at != column || size_t(k.bytes.size()) != size || std::memcmp(k.bytes.constData(), column, size) != 0) {
+    k.at = column;
+    k.bytes = QByteArray(column, qsizetype(size));
+    k.name = QString::fromUtf8(k.bytes);
+  }
+  return k.name;
+}
+
 QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values)
     : columns_(std::move(columns)), values_(std::move(values)), exists_(true) {}
 

@@ -100,7 +100,21 @@ class QueryRow {
   // An ISO date (or the date part of a date-time); NULL and "" give a null date.
   QDate date(const QString& column) const;
 
+  // The same reads by a name written as a plain literal ("Chart Number"): the
+  // name becomes a text once per thread and literal, not once per read.
+  template <size_t N> bool has(const char (&column)[N]) const { return has(name(column, N)); }
+  template <size_t N> QVariant value(const char (&column)[N]) const { return value(name(column, N)); }
+  template <size_t N> bool isNull(const char (&column)[N]) const { return isNull(name(column, N)); }
+  template <size_t N> QString text(const char (&column)[N]) const { return text(name(column, N)); }
+  template <size_t N> qint64 integer(const char (&column)[N]) const { return integer(name(column, N)); }
+  template <size_t N> bool flag(const char (&column)[N]) const { return flag(name(column, N)); }
+  template <size_t N> Money money(const char (&column)[N]) const { return money(name(column, N)); }
+  template <size_t N> QDate date(const char (&column)[N]) const { return date(name(column, N)); }
+
  private:
+  // The text of a column name given as characters (UTF-8, up to N or a NUL),
+  // kept for the thread by the characters' address and checked against them.
+  static const QString& name(const char* column, size_t capacity);
   // The column's cell in a stored row; null for a row of values or an absent row.
   const StoredRow::Cell* cell(const QString& column) const;
   QVariant valueOf(const StoredRow::Cell& cell) const;
