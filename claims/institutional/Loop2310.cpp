@@ -50,6 +50,22 @@ PersonName personName(const QueryRow& person, const QueryRow& ids) {
   return {QStringLiteral("1"), person.text("Last Name"), person.text("First Name"), person.text("Middle Initial")};
 }
 
+// The referring provider's row and its identifier row, read once per build
+// for each provider, payer and category: practice rows the build does not
+// change, which the claims of a payer name again and again.
+const std::pair<QueryRow, QueryRow>& referringRows(Claim837Builder& b, const QString& code, const QString& carrier,
+                                                    const QString& category) {
+  const QString key = code + QChar(0x1f) + carrier + QChar(0x1f) + category;
+  auto found = b.Ctx.ReferringRows.constFind(key);
+  if (found == b.Ctx.ReferringRows.constEnd()) {
+    QueryRow person = b.Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
+    QueryRow ids = b.Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
+                       .first({{"id", GetEDI_ID_ref(b.PracticeDb(), code, carrier, category)}});
+    found = b.Ctx.ReferringRows.insert(key, {std::move(person), std::move(ids)});
+  }
+  return found.value();
+}
+
 }  // namespace
 
 // The guide lists only "1" (person) for the attending, operating and
@@ -92,10 +108,9 @@ void Tfrm837i::Build2310A(const QString& claimType, const QString& payerId, bool
     const QString code = claim.text("Referring Provider");
     if (code.isEmpty())
       AddError(QStringLiteral(" Claim Number %1 does not have a Referring Provider.").arg(claim.integer("Claim Number")));
-    Ctx.ReferringProvider = Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
-    Ctx.EdiIdReferring =
-        Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
-            .first({{"id", GetEDI_ID_ref(PracticeDb(), code, group.text("InsuranceCarrier"), group.text("Insurance Class"))}});
+    const auto& rows = referringRows(*this, code, group.text("InsuranceCarrier"), group.text("Insurance Class"));
+    Ctx.ReferringProvider = rows.first;
+    Ctx.EdiIdReferring = rows.second;
     const QueryRow& ids = Ctx.EdiIdReferring;
     personEntityOk(*this, ids, QStringLiteral("attending provider"), code);
     const PersonName n = personName(Ctx.ReferringProvider, ids);
@@ -201,10 +216,9 @@ void Tfrm837i::Build2310F(const QString& claimType, bool diagnostic) {
   }
 
   const QString code = claim.text("Referring Provider");
-  const QueryRow person = Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
-  const QueryRow ids =
-      Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
-          .first({{"id", GetEDI_ID_ref(PracticeDb(), code, group.text("InsuranceCarrier"), group.text("Insurance Class"))}});
+  const auto& rows = referringRows(*this, code, group.text("InsuranceCarrier"), group.text("Insurance Class"));
+  const QueryRow person = rows.first;
+  const QueryRow ids = rows.second;
   // The referring provider is the attending provider.
   if (ids.text("NPI") == Ctx.EdiIdProvider.text("NPI")) return;
   annotate(QStringLiteral("    Referring Provider - Medisoft Referring Provider"));
