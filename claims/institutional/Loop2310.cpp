@@ -3,6 +3,7 @@
 // (2310E) and referring provider (2310F). For payer 04001 the claim options
 // can swap the case's referring provider and the claim's provider between
 // 2310A and 2310F.
+#include <array>
 #include <QCheckBox>
 
 #include "claims/ClaimLoopRules.h"
@@ -31,9 +32,18 @@ QString npiIfPresent(const QString& npi) { return npi.size() == 10 ? npi : QStri
 
 // Legacy identifiers whose upper-cased qualifier occurs within the list.
 void writeLegacyIds(X12Writer& x12, const QueryRow& ids, const QString& qualifierList, int count) {
+  // The names of the first few are made once, not for every claim.
+  static const std::array<std::pair<QString, QString>, 8> names = [] {
+    std::array<std::pair<QString, QString>, 8> a;
+    for (int n = 1; n <= 8; ++n)
+      a[size_t(n - 1)] = {QStringLiteral("Legacy %1").arg(n), QStringLiteral("Legacy Qualifier %1").arg(n)};
+    return a;
+  }();
   for (int n = 1; n <= count; ++n) {
-    const QString value = ids.text(QStringLiteral("Legacy %1").arg(n));
-    const QString qualifier = UpperAscii(ids.text(QStringLiteral("Legacy Qualifier %1").arg(n)));
+    const bool known = n <= int(names.size());
+    const QString value = ids.text(known ? names[size_t(n - 1)].first : QStringLiteral("Legacy %1").arg(n));
+    const QString qualifier = UpperAscii(
+        ids.text(known ? names[size_t(n - 1)].second : QStringLiteral("Legacy Qualifier %1").arg(n)));
     if (value.isEmpty() || qualifier.isEmpty() || !qualifierList.contains(qualifier)) continue;
     x12.write(WriteREF(x12, qualifier, value));
   }
