@@ -1,15 +1,21 @@
 // Intake speed: imports 1,000 mixed report files from the working folder (each
 // its own unit of row and file, durable as in use), then the same names again
-// (every row and file replaced), then 835 files holding 1,000 checks in all.
-// Prints files per second. Run: build with -DSABLECREST_BENCH=ON, then
-// <build>/bench/bench_intake [files]
+// (every row and file replaced), each beside the durable-write floor for the
+// same files measured just before it, as a ratio; a few rounds, medians
+// reported. Then 835 files holding 1,000 checks in all. Run: build with
+// -DSABLECREST_BENCH=ON, then <build>/bench/bench_intake [files] [--rounds R]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "DurableFloor.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
 #include "shell/ReceiverSettings.h"
@@ -85,22 +91,62 @@ void write835(const QString& folder, int file, int checks) {
   write(folder + QString("ERA%1.835").arg(file), bytes);
 }
 
-double run(TfrmPostTransmit& inbox, const QString& what, int files) {
+// Files are taken in by import runs of this many, as downloads bring them.
+constexpr int kSlice = 100;
+
+double run(TfrmPostTransmit& inbox) {
   const ReceiverSettings& rs = receiverSettings();
   QElapsedTimer timer;
   timer.start();
   inbox.ImportNew(rs.WorkingDirectory, rs.EDIReportsDirectory);
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  std::printf("%-44s %5d files in %.3f s: %8.1f files/s\n", qPrintable(what), files, seconds, files / seconds);
-  return seconds;
+  return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The mix of report files as the floor files them: same names (as filed),
+// same bytes.
+QList<DurableFloor::File> floorFiles(const QString& folder) {
+  QList<DurableFloor::File> out;
+  for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+    QFile f(QDir(folder).filePath(name));
+    f.open(QIODevice::ReadOnly);
+    out.append({name.toUpper(), f.readAll()});
+  }
+  return out;
+}
+
+double median(QList<double> values) {
+  std::sort(values.begin(), values.end());
+  const qsizetype n = values.size();
+  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+long peakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Offscreen windows say at every raise that they cannot; the bench output
+// stays readable without it.
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(quietHandler);
   QTemporaryDir root(QDir::tempPath() + "/sablecrest-bench-XXXXXX");
   const QString base = root.path();
   for (const char* sub : {"home", "config", "data", "cache", "runtime"}) QDir().mkpath(base + "/" + sub);
+  QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("HOME", (base + "/home").toUtf8());
   qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
@@ -111,7 +157,16 @@ int main(int argc, char** argv) {
   qputenv("SABLECREST_DIALOG_SCRIPT", (base + "/dialog-script.txt").toUtf8());
   qputenv("SABLECREST_DIALOG_LOG", (base + "/dialog-log.txt").toUtf8());
   QApplication app(argc, argv);
-  const int files = argc > 1 ? QString(argv[1]).toInt() : 1000;
+  int files = 1000, rounds = 3;
+  const QStringList args = app.arguments().mid(1);
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = qMax(1, args[++i].toInt());
+    else if (args[i].toInt() > 0) files = args[i].toInt();
+    else {
+      std::fprintf(stderr, "usage: bench_intake [files] [--rounds R]\n");
+      return 2;
+    }
+  }
 
   ReceiverSettings& rs = receiverSettings();
   rs.PartnerCode = "AVAILITY";
@@ -120,45 +175,93 @@ int main(int argc, char** argv) {
   rs.SharedProductDirectory = rs.RootDataPath + "Sablecrest/";
   rs.UserProductDirectory = base + "/data/Sablecrest/";
   rs.WorkingDirectory = rs.UserProductDirectory + "AVAILITY_SUB01/";
-  rs.EDIReportsDirectory = rs.SharedProductDirectory + "AVAILITY_SUB01/";
-  for (const QString& f : {rs.WorkingDirectory, rs.EDIReportsDirectory, rs.EDIReportsDirectory + "Archive/"}) QDir().mkpath(f);
-
+  QDir().mkpath(rs.WorkingDirectory);
   createAllWindows();
   TfrmPostTransmit& inbox = *win().frmPostTransmit;
-  inbox.PrepareAfterSettings();
-  inbox.connPostTransmit.setFolder(rs.EDIReportsDirectory);
-  inbox.UpgradeIndex();
-  {
-    Database& db = inbox.connPostTransmit.db();
-    std::printf("index database: journal_mode=%s synchronous=%s, one transaction per file\n",
-                qPrintable(db.scalar("PRAGMA journal_mode").toString()), qPrintable(db.scalar("PRAGMA synchronous").toString()));
-  }
 
-  for (int i = 0; i < files; ++i) writeReport(rs.WorkingDirectory, i);
-  run(inbox, "mixed reports, new rows", files);
-  for (int i = 0; i < files; ++i) writeReport(rs.WorkingDirectory, i);
-  run(inbox, "mixed reports again, rows and files replaced", files);
-
-  const int eraFiles = 100;
-  for (int f = 0; f < eraFiles; ++f) write835(rs.WorkingDirectory, f, files / eraFiles);
-  const double seconds = run(inbox, QString("835 files, %1 checks into EOBS").arg(files), eraFiles);
-  std::printf("%-44s %5d checks: %8.1f checks/s\n", "", files, files / seconds);
-
-  const int rows = inbox.connPostTransmit.qryReportsx().size();
-  auto eobs = Database::openFolder(rs.EDIReportsDirectory + "835/");
-  std::printf("rows in ediFiles: %d, rows in EOBS: %lld, files left in the working folder: %lld\n", rows,
-              eobs->scalar(R"(SELECT COUNT(*) FROM "EOBS")").toLongLong(),
-              qlonglong(QDir(rs.WorkingDirectory).entryList(QDir::Files).size()));
-  // The speed must not come from skipping work: filed interchanges stand one
-  // segment a line, in the reports folder and in "835/".
+  // Each round files into a fresh reports folder (new rows), then again
+  // (every row and file replaced); the floor files the same names and bytes
+  // into a folder beside it just before each, so both see the same load.
+  QList<double> newRatio, againRatio, newTimes, againTimes, floorNew, floorAgain;
   int unnormalised = 0;
-  for (const QString& path : {rs.EDIReportsDirectory + "ACK8.997", rs.EDIReportsDirectory + "835/ERA0.835"}) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.readAll().count('\n') < 3) {
-      std::printf("not filed one segment a line: %s\n", qPrintable(path));
+  for (int round = 1; round <= rounds; ++round) {
+    rs.EDIReportsDirectory = rs.SharedProductDirectory + QStringLiteral("ROUND%1/").arg(round);
+    for (const QString& f : {rs.EDIReportsDirectory, rs.EDIReportsDirectory + "Archive/"}) QDir().mkpath(f);
+    inbox.PrepareAfterSettings();
+    inbox.connPostTransmit.setFolder(rs.EDIReportsDirectory);
+    inbox.UpgradeIndex();
+    if (round == 1) {
+      Database& db = inbox.connPostTransmit.db();
+      std::printf("index database: journal_mode=%s synchronous=%s, one transaction per file\n",
+                  qPrintable(db.scalar("PRAGMA journal_mode").toString()),
+                  qPrintable(db.scalar("PRAGMA synchronous").toString()));
+    }
+    inbox.connPostTransmit.close();
+    const QString floorFolder = rs.SharedProductDirectory + QStringLiteral("FLOOR%1").arg(round);
+
+    // Both run in turns over slices of the files, so a burst of another
+    // program's writes falls on both alike.
+    auto pass = [&](double* intakeSeconds, double* floorSeconds) {
+      *intakeSeconds = *floorSeconds = 0;
+      for (int from = 0, slice = 0; from < files; from += kSlice, ++slice) {
+        const int to = qMin(files, from + kSlice);
+        for (int i = from; i < to; ++i) writeReport(rs.WorkingDirectory, i);
+        const QList<DurableFloor::File> mix = floorFiles(rs.WorkingDirectory);
+        if (slice % 2 == 0) {
+          *floorSeconds += DurableFloor::fileAll(floorFolder, mix);
+          *intakeSeconds += run(inbox);
+        } else {
+          *intakeSeconds += run(inbox);
+          *floorSeconds += DurableFloor::fileAll(floorFolder, mix);
+        }
+      }
+    };
+    double intake = 0, floor = 0;
+    pass(&intake, &floor);
+    newTimes << intake;
+    floorNew << floor;
+    pass(&intake, &floor);
+    againTimes << intake;
+    floorAgain << floor;
+    if (floorNew.last() <= 0 || floorAgain.last() <= 0) return 1;
+    newRatio << newTimes.last() / floorNew.last();
+    againRatio << againTimes.last() / floorAgain.last();
+    std::printf("round %d (load %.1f): new %.3f s, floor %.3f s, ratio %.2f; replaced %.3f s, floor %.3f s, ratio %.2f\n",
+                round, loadAverage(), newTimes.last(), floorNew.last(), newRatio.last(), againTimes.last(),
+                floorAgain.last(), againRatio.last());
+
+    const int rows = int(inbox.connPostTransmit.qryReportsx().size());
+    inbox.connPostTransmit.close();
+    const qlonglong left = qlonglong(QDir(rs.WorkingDirectory).entryList(QDir::Files).size());
+    if (rows != files || left != 0) {
+      std::printf("round %d: %d rows in ediFiles, %lld files left in the working folder\n", round, rows, left);
+      ++unnormalised;
+    }
+    // The speed must not come from skipping work: filed interchanges stand
+    // one segment a line.
+    QFile filed(rs.EDIReportsDirectory + "ACK8.997");
+    if (!filed.open(QIODevice::ReadOnly) || filed.readAll().count('\n') < 3) {
+      std::printf("not filed one segment a line: %s\n", qPrintable(filed.fileName()));
       ++unnormalised;
     }
   }
+
+  const int eraFiles = qMax(1, files / 10);
+  for (int f = 0; f < eraFiles; ++f) write835(rs.WorkingDirectory, f, qMax(1, files / eraFiles));
+  const double eraSeconds = run(inbox);
+  auto eobs = Database::openFolder(rs.EDIReportsDirectory + "835/");
+  const qlonglong checks = eobs->scalar(R"(SELECT COUNT(*) FROM "EOBS")").toLongLong();
+  std::printf("835 files: %d files, %lld checks into EOBS in %.3f s\n", eraFiles, checks, eraSeconds);
+  eobs.reset();
   destroyAllWindows();
+
+  // One line a measurement for scripts/bench: the medians over the rounds.
+  const double mNew = median(newTimes), mAgain = median(againTimes);
+  std::printf("BENCH|intake, new files|%d files|%.3f|%.0f files/s|%.1f|%.3f|%.2f\n", files, mNew, files / mNew,
+              peakKiB() / 1024.0, median(floorNew), median(newRatio));
+  std::printf("BENCH|intake, replaced files|%d files|%.3f|%.0f files/s|%.1f|%.3f|%.2f\n", files, mAgain, files / mAgain,
+              peakKiB() / 1024.0, median(floorAgain), median(againRatio));
+  std::printf("BENCH|intake, 835 files|%lld checks|%.3f|%.0f checks/s|%.1f||\n", checks, eraSeconds, checks / eraSeconds,
+              peakKiB() / 1024.0);
   return unnormalised ? 1 : 0;
 }

@@ -146,6 +146,11 @@ void Claim837Builder::AddError(const QString& message) {
   ErrorFound = true;
 }
 
+QDate Claim837Builder::BuildDay() {
+  if (!Ctx.Today.isValid()) Ctx.Today = Clock::today();
+  return Ctx.Today;
+}
+
 void Claim837Builder::AddErrorOnce(const QString& message) {
   if ((QLatin1Char('\n') + ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
   AddError(message);
@@ -287,6 +292,9 @@ bool Claim837Builder::BuildAnsiFile(const ClaimFilters& filters, ClaimSequence s
   connVorland_.reset();
   connDatapath_.reset();
   connDatapath_ = Database::openPractice(rs.DataPath);
+  // The walks read the claim tables through several times over: a page cache
+  // that holds a practice's claims saves reading their pages again.
+  connDatapath_->scalar(QStringLiteral("PRAGMA cache_size = -16384"));
   connVorland_ = WorkTables::open(rs.PracticeProductDirectory);
   work_ = std::make_unique<WorkTables>(*connVorland_);
   work_->Recreate();

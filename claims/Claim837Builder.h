@@ -36,6 +36,7 @@ struct Build837Context {
   qint64 ControlNumber = 0;
   QString ControlNumberText;  // decimal: the batch id of Build2010AA
   QString FileName;           // full path of the file being written
+  QDate Today;                // the day of the build, which dates of service may not pass (BuildDay)
   QueryRow ActiveReceiver;    // qryEDIReceiver: MWECR row of ReceiverCode
   QueryRow Practice;          // qryPractice: the first MWPRA row
   // Practice rows that do not change during a build, read once by the claim
@@ -160,6 +161,9 @@ class Claim837Builder : public QObject {
   X12Writer X12;
 
   void AddError(const QString& message);
+  // The build's day, taken once: every line of one file is held to the same
+  // day, and the clock is not asked again for each of them.
+  QDate BuildDay();
   // An error that names a party rather than a claim, listed once per file
   // however many claims share the party (whole lines are compared).
   void AddErrorOnce(const QString& message);

@@ -31,6 +31,9 @@ int QueryColumns::indexOf(const QString& name) const {
 QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values)
     : columns_(std::move(columns)), values_(std::move(values)), exists_(true) {}
 
+QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::shared_ptr<const StoredRow> stored)
+    : columns_(std::move(columns)), stored_(std::move(stored)), exists_(true) {}
+
 QueryRow QueryRow::absent(std::shared_ptr<const QueryColumns> columns) {
   QueryRow r;
   r.columns_ = std::move(columns);
@@ -48,27 +51,88 @@ bool QueryRow::has(const QString& column) const { return columns_ && columns_->i
 
 QStringList QueryRow::columnNames() const { return columns_ ? columns_->names() : QStringList(); }
 
+const StoredRow::Cell* QueryRow::cell(const QString& column) const {
+  if (!columns_) return nullptr;
+  const int i = columns_->indexOf(column);
+  if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
+  if (!exists_ || !stored_) return nullptr;
+  return &stored_->cells[size_t(i)];
+}
+
+QByteArrayView QueryRow::bytesOf(const StoredRow::Cell& c) const {
+  return QByteArrayView(stored_->bytes.constData() + c.offset, c.size);
+}
+
+QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
+  // As the Qt driver hands the engine's values out.
+  switch (c.kind) {
+    case StoredRow::Kind::Null:
+      return QVariant(QMetaType::fromType<QString>());
+    case StoredRow::Kind::Integer:
+      return QVariant(qlonglong(c.integer));
+    case StoredRow::Kind::Real:
+      return QVariant(c.real);
+    case StoredRow::Kind::Blob:
+      return QVariant(bytesOf(c).toByteArray());
+    case StoredRow::Kind::Text:
+      break;
+  }
+  return QVariant(c.size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(bytesOf(c)));
+}
+
 QVariant QueryRow::value(const QString& column) const {
   if (!columns_) return QVariant();
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    return c ? valueOf(*c) : QVariant();
+  }
   const int i = columns_->indexOf(column);
   if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
   if (!exists_) return QVariant();
   return values_[size_t(i)];
 }
 
-bool QueryRow::isNull(const QString& column) const { return value(column).isNull(); }
+bool QueryRow::isNull(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    return !c || c->kind == StoredRow::Kind::Null;
+  }
+  return value(column).isNull();
+}
 
-QString QueryRow::text(const QString& column) const {
-  const QVariant v = value(column);
-  if (v.isNull()) return QString();
-  QString s = v.toString();
+namespace {
+
+QString withoutTrailingBlanks(QString s) {
   qsizetype end = s.size();
   while (end > 0 && s.at(end - 1) == u' ') --end;
   s.truncate(end);
   return s;
 }
 
+}  // namespace
+
+QString QueryRow::text(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return QString();
+    if (c->kind == StoredRow::Kind::Text) {
+      // A blank is one byte in UTF-8: the field is cut before it is decoded.
+      QByteArrayView t = bytesOf(*c);
+      while (!t.isEmpty() && t.back() == ' ') t.chop(1);
+      return t.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(t);
+    }
+  }
+  const QVariant v = value(column);
+  if (v.isNull()) return QString();
+  return withoutTrailingBlanks(v.toString());
+}
+
 qint64 QueryRow::integer(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return 0;
+    if (c->kind == StoredRow::Kind::Integer) return c->integer;
+  }
   const QVariant v = value(column);
   return v.isNull() ? 0 : v.toLongLong();
 }
@@ -76,6 +140,11 @@ qint64 QueryRow::integer(const QString& column) const {
 bool QueryRow::flag(const QString& column) const { return integer(column) != 0; }
 
 Money QueryRow::money(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return Money();
+    if (c->kind == StoredRow::Kind::Integer) return Money::fromRaw(c->integer);
+  }
   const QVariant v = value(column);
   if (v.isNull()) return Money();
   if (v.typeId() == QMetaType::QString) {
@@ -89,6 +158,10 @@ Money QueryRow::money(const QString& column) const {
 }
 
 QDate QueryRow::date(const QString& column) const {
+  if (stored_) {
+    const StoredRow::Cell* c = cell(column);
+    if (!c || c->kind == StoredRow::Kind::Null) return QDate();
+  }
   const QVariant v = value(column);
   if (v.isNull()) return QDate();
   if (v.typeId() == QMetaType::QDate) return v.toDate();
@@ -101,9 +174,9 @@ QDate QueryRow::date(const QString& column) const {
     int digits[8];
     int n = 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-      const char16_t c = t.at(i).unicode();
-      if (c < u'0' || c > u'9') break;
-      digits[n++] = c - u'0';
+      const char16_t ch = t.at(i).unicode();
+      if (ch < u'0' || ch > u'9') break;
+      digits[n++] = ch - u'0';
     }
     if (n == 8) {
       const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
@@ -117,66 +190,56 @@ QDate QueryRow::date(const QString& column) const {
 // ---------------------------------------------------------------------------
 // Prepared statements
 
-namespace {
+// The walks read every row of their statements and copy most of them out:
+// they read over the engine's own interface (NativeQuery), which binds the
+// same :names and gives the same values as the Qt driver, a value at a time.
+RowQuery::RowQuery(Database& db, const QString& sql) : sql_(sql), query_(std::make_unique<NativeQuery>(db, sql)) {}
 
-// The :names a statement holds (outside quoted names and texts). Qt refuses
-// to bind a name the statement does not hold, so only these are bound.
-QSet<QString> placeholdersOf(const QString& sql) {
-  QSet<QString> names;
-  QChar quote;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    const QChar c = sql.at(i);
-    if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-      continue;
-    }
-    if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
-      qsizetype end = i + 1;
-      while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_')) ++end;
-      names.insert(sql.mid(i + 1, end - i - 1));
-      i = end - 1;
-    }
-  }
-  return names;
-}
-
-}  // namespace
-
-RowQuery::RowQuery(Database& db, const QString& sql)
-    : db_(db), sql_(sql), placeholders_(placeholdersOf(sql)), query_(db.prepare(sql)) {
-  query_.setForwardOnly(true);
-}
+RowQuery::~RowQuery() = default;
 
 void RowQuery::open(const QVariantMap& params) {
-  query_.finish();
-  QVariantMap bound;
-  for (auto it = params.cbegin(); it != params.cend(); ++it)
-    if (placeholders_.contains(it.key())) bound.insert(it.key(), it.value());
-  db_.run(query_, bound);
-  if (!columns_) {
-    const QSqlRecord rec = query_.record();
-    QStringList names;
-    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
-    columns_ = std::make_shared<QueryColumns>(names);
-  }
+  query_->exec(params);
+  if (!columns_) columns_ = std::make_shared<QueryColumns>(query_->columnNames());
 }
 
 QVariant RowQuery::value(const QString& column) const {
   const int i = columns_ ? columns_->indexOf(column) : -1;
   if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
-  return query_.value(i);
+  return query_->value(i);
 }
 
-bool RowQuery::next() { return query_.next(); }
+bool RowQuery::next() { return query_->next(); }
 
 QueryRow RowQuery::row() const {
   const int n = int(columns_ ? columns_->names().size() : 0);
-  std::vector<QVariant> values;
-  values.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) values.push_back(query_.value(i));
-  return QueryRow(columns_, std::move(values));
+  auto stored = std::make_shared<StoredRow>();
+  stored->cells.resize(size_t(n));
+  stored->bytes.reserve(1024);
+  for (int i = 0; i < n; ++i) {
+    StoredRow::Cell& c = stored->cells[size_t(i)];
+    QByteArrayView b;
+    const NativeQuery::Kind kind = query_->read(i, c.integer, c.real, b);
+    switch (kind) {
+      case NativeQuery::Kind::Null:
+        c.kind = StoredRow::Kind::Null;
+        break;
+      case NativeQuery::Kind::Integer:
+        c.kind = StoredRow::Kind::Integer;
+        break;
+      case NativeQuery::Kind::Real:
+        c.kind = StoredRow::Kind::Real;
+        break;
+      case NativeQuery::Kind::Text:
+      case NativeQuery::Kind::Blob:
+        c.kind = StoredRow::Kind::Text;
+        c.offset = quint32(stored->bytes.size());
+        c.size = quint32(b.size());
+        stored->bytes.append(b);
+        if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
+        break;
+    }
+  }
+  return QueryRow(columns_, std::move(stored));
 }
 
 QueryRow RowQuery::first(const QVariantMap& params) {
@@ -194,7 +257,7 @@ QList<QueryRow> RowQuery::all(const QVariantMap& params) {
   return out;
 }
 
-void RowQuery::close() { query_.finish(); }
+void RowQuery::close() { query_->finish(); }
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -428,10 +491,12 @@ Statement BillingGroupsSql(const StatusRule& rule, const ClaimFilters& filters) 
 
 namespace {
 
-// The claims of a receiver (parameter :rec) in the walk's order: the claim,
-// its case, patient and insured, restricted to claims that have a billing
-// group (the payer and provider conditions of BillingGroupsSql).
-QString claimSource(const StatusRule& rule, const ClaimFilters& filters) {
+// The claims the build may bill: the claim, its case, patient and insured,
+// restricted to claims that have a billing group (the payer and provider
+// conditions of BillingGroupsSql). walked: the claims of one receiver
+// (parameter :rec) as the walks take them, through the walk's order table;
+// otherwise the claims of every receiver, as that table is filled.
+QString claimSource(const StatusRule& rule, const ClaimFilters& filters, bool walked = true) {
   const bool secondary = rule.sequence == ClaimSequence::Secondary;
   const QString n = policyNumber(rule.sequence);
   // One primary remittance per claim: the practice does not keep the chart and
@@ -448,20 +513,35 @@ QString claimSource(const StatusRule& rule, const ClaimFilters& filters) {
   const QString payerIds = secondary ? QStringLiteral("(%1 OR %2)").arg(present("i.\"PrimaryClaimsPayerID\""),
                                                                        present("i.\"SecondaryClaimsPayerID\""))
                                      : present("i.\"PrimaryClaimsPayerID\"");
+  const QString joins = QStringLiteral(
+                            "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n"
+                            "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
+                            "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
+                            "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
+                            "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%1\"\n")
+                            .arg(n);
+  if (walked)
+    // The order table holds exactly the claims the conditions below admit.
+    return QStringLiteral(
+               "FROM %1 o\n"
+               "CROSS JOIN \"MWCLA\" c\n"
+               "%2"
+               "%3"
+               "WHERE o.\"Receiver\" = :rec\n"
+               "  AND c.\"Claim Number\" = o.\"Claim Number\"\n")
+        .arg(q(QString::fromLatin1(ClaimOrderTable)), joins, remittance);
   return QStringLiteral(
              "FROM \"MWCLA\" c\n"
-             "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n"
-             "JOIN \"MWPHY\" ph ON ph.\"Code\" = c.\"Provider\"\n"
-             "JOIN \"MWCAS\" s ON s.\"Case Number\" = c.\"Case Number\"\n"
-             "JOIN \"MWPAT\" p ON p.\"Chart Number\" = s.\"Chart Number\"\n"
-             "JOIN \"MWPAT\" insd ON insd.\"Chart Number\" = s.\"Insured #%1\"\n"
+             "%1"
              "%2"
-             "WHERE c.\"EMC Receiver %1\" = :rec\n"
-             "  AND %3\n"
-             "  AND %4%5\n")
-      .arg(n, remittance, sequenceConditions(rule), payerIds, whereTail(rule, filters));
+             "WHERE c.\"EMC Receiver %3\" IS NOT NULL\n"
+             "  AND %4\n"
+             "  AND %5%6\n")
+      .arg(joins, remittance, n, sequenceConditions(rule), payerIds, whereTail(rule, filters));
 }
 
+// The order in which the walks take a receiver's claims: by billing group,
+// then by claim number.
 QString walkOrder(ClaimSequence sequence) {
   return QStringLiteral("c.\"Provider\", c.\"Insurance Carrier %1\", c.\"Facility\", c.\"Claim Number\"")
       .arg(policyNumber(sequence));
@@ -477,8 +557,8 @@ Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters) {
                "  c.\"Provider\" AS \"GroupProvider\", c.\"Insurance Carrier %2\" AS \"GroupCarrier\",\n"
                "  c.\"Facility\" AS \"GroupFacility\"\n"
                "%3"
-               "ORDER BY %4")
-               .arg(claimColumns(rule), n, claimSource(rule, filters), walkOrder(rule.sequence));
+               "ORDER BY o.\"Walk\"")
+               .arg(claimColumns(rule), n, claimSource(rule, filters));
   st.params = tailParams(rule, filters);
   return st;
 }
@@ -509,6 +589,9 @@ Statement BadInsuredSql(ClaimSequence sequence) {
 
 void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters) {
   const QString table = q(QString::fromLatin1(ClaimChargesTable));
+  const QString order = q(QString::fromLatin1(ClaimOrderTable));
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(order));
   db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Claim Number\" INTEGER, \"Entry Number\" INTEGER)").arg(table));
   // Every charge, payment and adjustment of the claims the build may bill; the
   // queries over a claim's charges keep their own conditions.
@@ -521,6 +604,21 @@ void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFi
           tailParams(rule, filters));
   db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\", \"Entry Number\")")
               .arg(q(QString::fromLatin1(ClaimChargesTable) + QStringLiteral("ByClaim")), table));
+  // The claims every walk takes, numbered once in the walks' order: the
+  // claims, their lines and the per-claim walks follow the numbers, without
+  // sorting their rows or reading the claim's case, patient and insured again.
+  const QString n = policyNumber(rule.sequence);
+  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Walk\" INTEGER PRIMARY KEY, \"Receiver\" TEXT, "
+                         "\"Claim Number\" INTEGER)")
+              .arg(order));
+  db.exec(QStringLiteral(
+              "INSERT INTO %1 (\"Walk\", \"Receiver\", \"Claim Number\")\n"
+              "SELECT ROW_NUMBER() OVER (ORDER BY c.\"EMC Receiver %2\", %3), c.\"EMC Receiver %2\", c.\"Claim Number\"\n"
+              "%4")
+              .arg(order, n, walkOrder(rule.sequence), claimSource(rule, filters, false)),
+          tailParams(rule, filters));
+  db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Receiver\", \"Walk\")")
+              .arg(q(QString::fromLatin1(ClaimOrderTable) + QStringLiteral("ByReceiver")), order));
 }
 
 QString ClaimChargesFrom(const QString& chargeAlias, const QString& indexAlias) {
@@ -556,14 +654,23 @@ Statement serviceLines(Database& db, const StatusRule& rule, const ClaimFilters&
     const QString name = chargeColumns.contains(c.toCaseFolded()) ? c + QStringLiteral("_1") : c;
     procedure << QStringLiteral("pr.%1 AS %2").arg(q(c), q(name));
   }
-  // The claims' own source, so the lines come in the order of the claims.
-  QString source = claimSource(rule, filters);
-  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
-  source.insert(where, QStringLiteral(
-                           "JOIN %1 k ON k.\"Claim Number\" = c.\"Claim Number\"\n"
-                           "JOIN \"MWTRN\" t ON t.\"Entry Number\" = k.\"Entry Number\"\n"
-                           "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n")
-                           .arg(q(QString::fromLatin1(ClaimChargesTable))));
+  // The walked claims' charges in the claims' order. The payer is joined
+  // only for an exclusion that names its type.
+  const QString payer = exclusion.contains(QLatin1String("i.\""))
+                            ? QStringLiteral(
+                                  "JOIN \"MWCLA\" c ON c.\"Claim Number\" = o.\"Claim Number\"\n"
+                                  "JOIN \"MWINS\" i ON i.\"Code\" = c.\"Insurance Carrier %1\"\n")
+                                  .arg(policyNumber(rule.sequence))
+                            : QString();
+  const QString source = QStringLiteral(
+                             "FROM %1 o\n"
+                             "CROSS JOIN %2 k\n"
+                             "JOIN \"MWTRN\" t ON t.\"Entry Number\" = k.\"Entry Number\"\n"
+                             "LEFT JOIN \"MWPRO\" pr ON pr.\"Code 1\" = t.\"Procedure Code\"\n"
+                             "%3"
+                             "WHERE o.\"Receiver\" = :rec\n"
+                             "  AND k.\"Claim Number\" = o.\"Claim Number\"\n")
+                             .arg(q(QString::fromLatin1(ClaimOrderTable)), q(QString::fromLatin1(ClaimChargesTable)), payer);
   QStringList charge;
   for (const QString& c : ServiceLineColumns()) charge << QStringLiteral("t.") + q(c);
   Statement st;
@@ -572,9 +679,8 @@ Statement serviceLines(Database& db, const StatusRule& rule, const ClaimFilters&
                "%2"
                "  AND t.\"Transaction Type\" <= 'H'\n"
                "  AND t.\"Insurance %3 Responsible\" = 1%4\n"
-               "ORDER BY %5, t.\"Entry Number\"")
-               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence), exclusion,
-                    walkOrder(rule.sequence));
+               "ORDER BY o.\"Walk\", k.\"Entry Number\"")
+               .arg((charge + procedure).join(QStringLiteral(",\n  ")), source, policyNumber(rule.sequence), exclusion);
   st.params = tailParams(rule, filters);
   st.params.insert(exclusionParams);
   return st;
@@ -611,15 +717,16 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
 }
 
 Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {
-  QString source = claimSource(rule, filters);
-  const qsizetype where = source.indexOf(QStringLiteral("WHERE "));
-  source.insert(where, QStringLiteral("LEFT JOIN (%1) x ON x.\"Claim Number\" = c.\"Claim Number\"\n").arg(perClaimSql));
+  // The walked claims come from the order table: the claim's own rows are
+  // not read again.
   Statement st;
   st.sql = QStringLiteral(
-               "SELECT x.*, c.\"Claim Number\" AS \"WalkClaim\"\n"
-               "%1"
-               "ORDER BY %2")
-               .arg(source, walkOrder(rule.sequence));
+               "SELECT x.*, o.\"Claim Number\" AS \"WalkClaim\"\n"
+               "FROM %1 o\n"
+               "LEFT JOIN (%2) x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
+               "WHERE o.\"Receiver\" = :rec\n"
+               "ORDER BY o.\"Walk\"")
+               .arg(q(QString::fromLatin1(ClaimOrderTable)), perClaimSql);
   st.params = tailParams(rule, filters);
   return st;
 }

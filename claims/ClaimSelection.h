@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -18,6 +20,7 @@
 #include "platform/Money.h"
 
 class Database;
+class NativeQuery;
 
 // ---------------------------------------------------------------------------
 // Rows read by a claim build
@@ -51,15 +54,31 @@ class QueryColumns {
   mutable std::array<Recent, 256> recent_{};
 };
 
+// The values of one row as the database engine held them, copied out in one
+// block: a claim row selects some two hundred columns of which a claim's
+// loops read a few, so a text becomes a QString only when it is read.
+struct StoredRow {
+  enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
+  struct Cell {
+    Kind kind = Kind::Null;
+    qint64 integer = 0;  // Integer
+    double real = 0;     // Real
+    quint32 offset = 0, size = 0;  // Text (UTF-8) and Blob bytes in `bytes`
+  };
+  std::vector<Cell> cells;
+  QByteArray bytes;
+};
+
 // One row of a query, copied out of it, so that a loop reads the row the
 // writer made current rather than wherever a cursor has moved since. A row
 // that is absent (the query found nothing) reads every column as empty:
 // text "", number 0, flag false, null date. Reading a column the query does
-// not select throws QueryRowError.
+// not select throws QueryRowError. Values read as the Qt driver gives them.
 class QueryRow {
  public:
   QueryRow() = default;  // absent, columns unknown: every read is empty
   QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values);
+  QueryRow(std::shared_ptr<const QueryColumns> columns, std::shared_ptr<const StoredRow> stored);
   // An absent row of a query whose columns are known.
   static QueryRow absent(std::shared_ptr<const QueryColumns> columns);
   // Tests: a row of the given values.
@@ -82,8 +101,14 @@ class QueryRow {
   QDate date(const QString& column) const;
 
  private:
+  // The column's cell in a stored row; null for a row of values or an absent row.
+  const StoredRow::Cell* cell(const QString& column) const;
+  QVariant valueOf(const StoredRow::Cell& cell) const;
+  QByteArrayView bytesOf(const StoredRow::Cell& cell) const;
+
   std::shared_ptr<const QueryColumns> columns_;
   std::vector<QVariant> values_;
+  std::shared_ptr<const StoredRow> stored_;
   bool exists_ = false;
 };
 
@@ -92,6 +117,7 @@ class QueryRow {
 class RowQuery {
  public:
   RowQuery(Database& db, const QString& sql);
+  ~RowQuery();
   RowQuery(const RowQuery&) = delete;
   RowQuery& operator=(const RowQuery&) = delete;
 
@@ -107,10 +133,8 @@ class RowQuery {
   void close();
 
  private:
-  Database& db_;
   QString sql_;
-  QSet<QString> placeholders_;
-  QSqlQuery query_;
+  std::unique_ptr<NativeQuery> query_;
   std::shared_ptr<const QueryColumns> columns_;
 };
 
@@ -130,6 +154,11 @@ inline constexpr const char* OlderProgramFile = "QUENLO3.EXE";
 // table of the practice connection (never part of the practice database),
 // because the charge table is not indexed by claim in every practice.
 inline constexpr const char* ClaimChargesTable = "BuildClaimCharges";
+// Per-build order of the claims the walks take (a temporary table beside the
+// charge index): each claim the selection admits, with its receiver and its
+// place in the walk, so that the claims, their lines and the per-claim walks
+// follow it without sorting their rows or reading the claim's rows again.
+inline constexpr const char* ClaimOrderTable = "BuildClaimOrder";
 
 // "Program File" compared with this program: the base name, in any letter
 // case and with or without ".exe" ("C:\Apps\Tobrin.EXE" is "TOBRIN").
@@ -172,7 +201,9 @@ Statement ClaimsSql(const StatusRule& rule, const ClaimFilters& filters);
 // policy is missing (parameter :ecr).
 Statement BadInsuredSql(ClaimSequence sequence);
 
-// The charge index: created on the practice connection before the walk.
+// The charge index and the walks' order table: created (again) on the
+// practice connection before the walk; ClaimsSql, the service lines and the
+// per-claim walks read through them.
 void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters);
 // FROM text of a claim's charges by the index: MWTRN under the given alias,
 // restricted by WHERE <indexAlias>."Claim Number" = :claim.

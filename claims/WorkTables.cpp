@@ -192,6 +192,8 @@ WorkTables::~WorkTables() = default;
 
 void WorkTables::Recreate() {
   statements_.clear();
+  claimInsert_.reset();
+  transactionInsert_.reset();
   Transaction tx(db_);
   for (const QString& table : {QStringLiteral("Claims"), QStringLiteral("Providers"), QStringLiteral("Transactions")}) {
     db_.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(table)), {}, table);
@@ -258,6 +260,17 @@ void bindAll(QSqlQuery& s, const QList<const Column*>& fields, const QVariantLis
   for (int i = 0; i < fields.size(); ++i) s.bindValue(mark(i), stored(*fields[i], values[i]));
 }
 
+// The same values bound straight to the engine, as the Qt driver binds them:
+// a null text is NULL, an empty one ''.
+void bindAll(BulkInsert& s, const QList<const Column*>& fields, const QVariantList& values) {
+  for (int i = 0; i < fields.size(); ++i) {
+    const QVariant v = stored(*fields[i], values[i]);
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())) s.bindNull(i);
+    else if (v.typeId() == QMetaType::QString) s.bindText(i, v.toString());
+    else s.bindInt(i, v.toLongLong());
+  }
+}
+
 const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "InsuranceName", "GroupNPI", "NPI",
                                      "PayerID", "BatchID", "Facility", "FacilityName", "FacilityNPI", "EDIReceiver",
                                      "EDIReceiverName", "SignatureOnFile"};
@@ -285,24 +298,22 @@ qint64 WorkTables::AppendProvider(const ProviderRow& r) {
 void WorkTables::AppendClaim(const ClaimRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Claims"), kClaimFields);
   static const QString sql = insertSql(QStringLiteral("Claims"), fields);
-  QSqlQuery& s = statement(QStringLiteral("claim"), sql);
-  bindAll(s, fields,
+  if (!claimInsert_) claimInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Claims"));
+  bindAll(*claimInsert_, fields,
           {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
            r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
            r.SignatureOnFile, r.DiagnosisCodes});
-  db_.run(s, {}, QStringLiteral("Claims"));
-  s.finish();
+  claimInsert_->step();
 }
 
 void WorkTables::AppendTransaction(const TransactionRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Transactions"), kTransactionFields);
   static const QString sql = insertSql(QStringLiteral("Transactions"), fields);
-  QSqlQuery& s = statement(QStringLiteral("transaction"), sql);
-  bindAll(s, fields,
+  if (!transactionInsert_) transactionInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Transactions"));
+  bindAll(*transactionInsert_, fields,
           {r.ClaimNumber, r.ProcedureCode, r.Date, r.DateTo, r.Modifiers, r.POS, r.DPointers,
            QVariant::fromValue(r.Units), QVariant::fromValue(r.Amount), r.EntryNumber});
-  db_.run(s, {}, QStringLiteral("Transactions"));
-  s.finish();
+  transactionInsert_->step();
 }
 
 void WorkTables::update(const QString& table, const QString& keyColumn, qint64 key, const QVariantMap& values) {

@@ -9,6 +9,7 @@
 
 #include "platform/Money.h"
 
+class BulkInsert;
 class Database;
 
 // The claim work tables of a practice: what the last build wrote, for the
@@ -100,4 +101,6 @@ class WorkTables {
 
   Database& db_;
   QHash<QString, QSqlQuery> statements_;
+  // The rows a build appends by the thousand go straight to the engine.
+  std::unique_ptr<BulkInsert> claimInsert_, transactionInsert_;
 };

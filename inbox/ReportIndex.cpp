@@ -1,6 +1,11 @@
 #include "inbox/ReportIndex.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlRecord>
+#include <cstdio>
+
+#include "platform/FileFiling.h"
 
 namespace {
 
@@ -58,6 +63,18 @@ CREATE INDEX "DATE" ON "ediFiles" ("Date", "Type", "FileName");
 )");
 }
 
+QString ReportIndex::mkPlacements() {
+  return QStringLiteral(R"(CREATE TABLE "ediPlacements" (
+  "FileName" VARCHAR(200),
+  "Staged" VARCHAR(64)
+);
+)");
+}
+
+QString ReportIndex::IndexUpperNames() {
+  return QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "UPPERNAME" ON "ediFiles" (UPPER("FileName")))");
+}
+
 QList<ColumnUpgrade> ReportIndex::update_v2() {
   return {{QStringLiteral("Tracked"), QStringLiteral("INTEGER"), 0},
           {QStringLiteral("TrackFailed"), QStringLiteral("INTEGER"), 0}};
@@ -69,7 +86,10 @@ void ReportIndex::setFolder(const QString& folder) {
   folder_ = folder;
 }
 
+ReportIndex::~ReportIndex() { close(); }
+
 void ReportIndex::close() {
+  retirePlacements();
   statements_.clear();
   db_.reset();
   dateIsTimestamp_ = -1;
@@ -87,8 +107,70 @@ Database& ReportIndex::db() {
     // The limit keeps a large upgrade from leaving a large journal behind.
     db_->scalar(QStringLiteral("PRAGMA journal_mode = PERSIST"));
     db_->scalar(QStringLiteral("PRAGMA journal_size_limit = 1048576"));
+    completePlacements();
   }
   return *db_;
+}
+
+namespace {
+
+// A name from the placements table joins the index's folder only when it is
+// a plain file name: the table lies in a shared folder.
+bool plainName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+}  // namespace
+
+void ReportIndex::completePlacements() {
+  // Recovery never keeps the index from opening: what it cannot finish now
+  // (another desktop holds the lock) it finishes at a later opening.
+  try {
+    if (!db_->tableExists(kPlacements)) return;
+    const QList<QVariantMap> rows = db_->rows(QStringLiteral(R"(SELECT "FileName", "Staged" FROM "ediPlacements")"));
+    if (rows.isEmpty()) return;
+    QStringList settled;
+    bool moved = false;
+    for (const QVariantMap& r : rows) {
+      const QString name = r.value(QStringLiteral("FileName")).toString();
+      const QString staged = r.value(QStringLiteral("Staged")).toString();
+      if (!plainName(name) || !plainName(staged) || !FileFiling::isTemporaryName(staged)) {
+        settled << staged;
+        continue;
+      }
+      const QString from = QDir(folder_).filePath(staged);
+      if (QFileInfo::exists(from)) {
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(QDir(folder_).filePath(name)).constData()) != 0)
+          continue;
+        moved = true;
+      }
+      settled << staged;
+    }
+    // The records go only once the renames that complete them are durable.
+    if (moved && !FileFiling::SyncFolder(folder_)) return;
+    if (settled.isEmpty()) return;
+    Transaction unit(*db_);
+    QSqlQuery drop = db_->prepare(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "Staged" = :staged)"));
+    for (const QString& staged : settled) db_->run(drop, {{"staged", staged}}, kPlacements);
+    unit.commit();
+  } catch (const std::exception&) {
+  }
+}
+
+void ReportIndex::retirePlacements() {
+  // Records go only once the renames that complete them are durable; those
+  // left stay until the next opening finds their copies gone and drops them.
+  const QStringList placed = placed_;
+  placed_.clear();
+  if (placed.isEmpty() || !db_ || !FileFiling::SyncFolder(folder_)) return;
+  try {
+    Transaction unit(*db_);
+    QSqlQuery drop = db_->prepare(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "Staged" = :staged)"));
+    for (const QString& staged : placed) db_->run(drop, {{"staged", staged}}, kPlacements);
+    unit.commit();
+  } catch (const std::exception&) {
+  }
 }
 
 QSqlQuery& ReportIndex::statement(const QString& sql) {
@@ -107,6 +189,8 @@ void ReportIndex::create() {
 void ReportIndex::createLive() {
   if (liveChecked_) return;
   if (!tableExists()) upgrade();
+  db().ensureTable(kPlacements, mkPlacements());
+  db().exec(IndexUpperNames(), {}, kTable);
   liveChecked_ = true;
 }
 
@@ -235,8 +319,56 @@ ORDER BY "Date", "Type", "FileName")")
 
 void ReportIndex::replaceRow(const ReportRow& row, const std::function<void()>& inUnit) {
   Transaction unit(db());
-  if (!qrySingleReport(row.FileName).isEmpty()) qryDelreport(row.FileName);
+  qryDelreport(row.FileName.toUpper());
   qryAddFile(row);
   if (inUnit) inUnit();
   unit.commit();
+}
+
+void ReportIndex::fileStaged(const ReportRow& row, FileFiling::StagedCopy& copy, const std::function<void()>& inUnit) {
+  // The database's commit is the unit's commit point. Before it, the copy's
+  // bytes and its staged name are durable (the one folder sync also makes the
+  // renames of the filings before durable, so their records go in this
+  // transaction); after it, a crash before the rename leaves a committed
+  // record that the next opening completes. No row ever stands for a copy
+  // that could be lost, and no earlier file is replaced before its row is.
+  createLive();
+  try {
+    copy.syncName();
+    Transaction unit(db());
+    qryDelreport(row.FileName.toUpper());
+    qryAddFile(row);
+    QSqlQuery& drop = statement(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "Staged" = :staged)"));
+    for (const QString& staged : placed_) db().run(drop, {{"staged", staged}}, kPlacements);
+    db().run(statement(QStringLiteral(R"(DELETE FROM "ediPlacements" WHERE "FileName" = :fname)")),
+             {{"fname", row.FileName}}, kPlacements);
+    db().run(statement(QStringLiteral(R"(INSERT INTO "ediPlacements" ("FileName", "Staged") VALUES (:fname, :staged))")),
+             {{"fname", row.FileName}, {"staged", copy.stagedName()}}, kPlacements);
+    if (inUnit) inUnit();
+    unit.commit();
+  } catch (...) {
+    settle(copy);
+    throw;
+  }
+  placed_.clear();
+  copy.placeRecorded();  // a failure leaves the record for the next opening
+  placed_ << copy.stagedName();
+}
+
+void ReportIndex::settle(FileFiling::StagedCopy& copy) {
+  // A failed commit may still have committed (a sync that failed after the
+  // commit point was written): reopening rolls back or keeps it, and places
+  // the copy when its record stands; a copy no record names is removed.
+  copy.keep();
+  try {
+    close();
+    Database& reopened = db();
+    const bool recorded = !reopened
+                               .rows(QStringLiteral(R"(SELECT "Staged" FROM "ediPlacements" WHERE "Staged" = :staged)"),
+                                     {{"staged", copy.stagedName()}})
+                               .isEmpty();
+    if (!recorded && QFileInfo::exists(QDir(folder_).filePath(copy.stagedName()))) copy.undo();
+  } catch (const std::exception&) {
+    // Undecided: the copy stays for the next opening to settle.
+  }
 }

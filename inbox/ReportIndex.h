@@ -10,6 +10,10 @@
 
 #include "platform/Database.h"
 
+namespace FileFiling {
+class StagedCopy;
+}
+
 // One row of the report index "ediFiles".
 struct ReportRow {
   QString FileName;  // upper case, no folder; the file lies in the index's folder
@@ -34,6 +38,9 @@ struct ReportRow {
 class ReportIndex {
  public:
   static constexpr const char* kTable = "ediFiles";
+  // Placements: the staged copy (a temporary name in the index's folder) that
+  // a filing's committed row stands for until it is renamed into place.
+  static constexpr const char* kPlacements = "ediPlacements";
   // Message of a second row with the same FileName (archiving recognises it).
   static constexpr const char* kDuplicateMessage = "The key value supplied for ediFiles:FILENAME is not unique.";
 
@@ -44,11 +51,20 @@ class ReportIndex {
   // The later columns "Tracked" and "TrackFailed", false on every old row.
   static QList<ColumnUpgrade> update_v2();
 
+  // The placements table and the index of upper-cased names that the
+  // intake's deletes go through (a live index only).
+  static QString mkPlacements();
+  static QString IndexUpperNames();
+
   ReportIndex() = default;
+  ~ReportIndex();
   ReportIndex(const ReportIndex&) = delete;
   ReportIndex& operator=(const ReportIndex&) = delete;
 
-  // Points the connection at a folder; an open database of another folder is closed.
+  // Points the connection at a folder; an open database of another folder is
+  // closed. Opening the database completes the placements a crash left
+  // behind: each staged copy still there is renamed over its file, so the
+  // row and the file are the new pair.
   void setFolder(const QString& folder);
   QString folder() const { return folder_; }
   bool isOpen() const { return db_ != nullptr; }
@@ -92,7 +108,8 @@ class ReportIndex {
   // Maintenance (ReportIndexMaintenance.cpp).
   void updtDate(const QString& dat, const QString& fil);
   // Deletes the row stored under exactly this FileName, through the FILENAME
-  // index (qryDelreport compares upper-cased names and reads every row).
+  // index (qryDelreport compares upper-cased names, through an index of its
+  // own only in a live index).
   void delStoredRow(const QString& fil);
   // Sets EXT and Type on every row of one EXT and Type.
   void updtFileExtOf(const QString& ex, int typ, const QString& whereExt, int whereType);
@@ -109,6 +126,14 @@ class ReportIndex {
   // row.FileName (any letter case), inserts row and runs inUnit (the filing
   // of the file); an exception from either leaves the earlier rows as they were.
   void replaceRow(const ReportRow& row, const std::function<void()>& inUnit);
+  // The intake's unit for a copy staged in the index's folder: the copy's
+  // name is made durable, then one transaction removes the rows named
+  // row.FileName (any letter case), inserts row, records the placement and
+  // runs inUnit; after the commit the copy is renamed over its file. An
+  // exception before the commit leaves the earlier row and file as they were
+  // and removes the copy; a commit whose outcome is unknown is settled by
+  // reopening the index, which places the copy when the row was committed.
+  void fileStaged(const ReportRow& row, FileFiling::StagedCopy& copy, const std::function<void()>& inUnit);
 
   // The value the Date column stores for a time: the date alone while the
   // column is of type Date, the date and time while it is a timestamp.
@@ -116,6 +141,9 @@ class ReportIndex {
 
  private:
   void insert(const ReportRow& row, bool tracked);
+  void completePlacements();
+  void retirePlacements();
+  void settle(FileFiling::StagedCopy& copy);
   // keep: the statement is prepared once and kept for the open database.
   QList<ReportRow> select(const QString& sql, const QVariantMap& params = {}, bool keep = true);
   void rebuildWithDateType(bool timestamp);
@@ -126,4 +154,7 @@ class ReportIndex {
   QHash<QString, QSqlQuery> statements_;  // prepared once per open database
   int dateIsTimestamp_ = -1;  // -1 not yet known
   bool liveChecked_ = false;  // createLive() ran on the open database
+  // Staged names placed since the last folder sync: their records go in the
+  // next filing's transaction, once that filing's sync made the renames durable.
+  QStringList placed_;
 };

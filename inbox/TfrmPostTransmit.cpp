@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <cstdio>
@@ -385,9 +386,10 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
   if (!QFileInfo::exists(source)) return;
   const QString reports = Folders::withSlash(receiverSettings().EDIReportsDirectory);
   // Row and file are one unit: the copy is staged beside its target, the row
-  // replaced in a transaction, and only then the copy renamed into place; a
-  // failure anywhere leaves the earlier row and file as they were and the
-  // file where it came from, to be taken in at the next import.
+  // replaced in a transaction, and only then the copy renamed into place
+  // (ReportIndex::fileStaged); a failure before the commit leaves the earlier
+  // row and file as they were, one after it the new pair, and in both cases
+  // the file where it came from, to be taken in at the next import.
   try {
     ReportIndex& index = intakeIndex();
     index.createLive();
@@ -409,18 +411,41 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
       staged.emplace(source, reports, row.FileName, true);
     FileFiling::StagedCopy& copy = *staged;
     fault(IntakeStep::CopyStaged, row.FileName);
-    index.replaceRow(row, [&] {
-      fault(IntakeStep::RowReplaced, row.FileName);
-      copy.place();
-    });
-    copy.finish();
+    index.fileStaged(row, copy, [&] { fault(IntakeStep::RowReplaced, row.FileName); });
+    removeTwins(reports, row.FileName, source);
     QFile::remove(source);
   } catch (const std::exception&) {
     // Silent by design: the file is offered again by the next import.
   }
 }
 
+void TfrmPostTransmit::removeTwins(const QString& folder, const QString& name, const QString& source) {
+  // A file of the same name in another letter case is replaced, as on the
+  // desktop, where the two are one file. A run of many files lists the
+  // folder once; a single file looks at the folder itself.
+  try {
+    if (!inRun_) {
+      FileFiling::RemoveTwins(folder, name, source);
+      return;
+    }
+    if (!runNames_ || !sameFolder(runNames_->folder(), folder)) runNames_ = std::make_unique<FileFiling::FolderNames>(folder);
+    runNames_->removeTwins(name, source);
+  } catch (const std::exception&) {
+  }
+}
+
 void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
+  // The folder listing kept for the run goes with it.
+  struct RunScope {
+    TfrmPostTransmit& w;
+    bool outer;
+    explicit RunScope(TfrmPostTransmit& t) : w(t), outer(!t.inRun_) { w.inRun_ = true; }
+    ~RunScope() {
+      if (!outer) return;
+      w.inRun_ = false;
+      w.runNames_.reset();
+    }
+  } run(*this);
   TfrmProgress* progress = win().frmProgress;
   auto closeAndShow = [&](const QString& message) {
     if (progress) progress->close();
@@ -433,9 +458,15 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       progress->gCurrent->setRange(0, int(files.size()));
       progress->gCurrent->setValue(0);
       progress->show();
+      progress->raise();
     }
+    // A bar that repaints at every file costs more than filing a small one:
+    // it moves a few times a second, and shows the last file done.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    int done = 0;
     for (const QString& file : files) {
-      if (progress) {
+      if (progress && !progress->isVisible()) {
         progress->show();
         progress->raise();
       }
@@ -444,7 +475,11 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       } catch (const std::exception& e) {
         closeAndShow(QString::fromStdString(e.what()));
       }
-      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
+      ++done;
+      if (progress && (sinceShown.elapsed() >= 100 || done == int(files.size()))) {
+        progress->gCurrent->setValue(done);
+        sinceShown.restart();
+      }
       QCoreApplication::processEvents();
     }
     if (progress) progress->close();

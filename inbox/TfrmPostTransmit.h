@@ -11,6 +11,7 @@
 #include "inbox/converters/CareVuResponseTable.h"
 #include "inbox/ReportsModel.h"
 #include "platform/Dialogs.h"
+#include "platform/FileFiling.h"
 
 class QAction;
 class QCheckBox;
@@ -414,6 +415,10 @@ class TfrmPostTransmit : public QDialog {
   // normalised: the interchange's normalised bytes, filed in place of the
   // source's own; null for a file filed as it is.
   void fileReport(const QString& source, const ReportRow& row, const QByteArray* normalised);
+  // Removes name's twins of other letter case from folder after a filing.
+  void removeTwins(const QString& folder, const QString& name, const QString& source);
+  bool inRun_ = false;  // AddFiles is filing a list
+  std::unique_ptr<FileFiling::FolderNames> runNames_;  // the reports folder as listed once for the run
 
   // Layout and wiring (the constructor's parts).
   void createMenus();

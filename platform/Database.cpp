@@ -1,7 +1,10 @@
 #include "platform/Database.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -18,6 +21,9 @@
 #include <QTime>
 #include <QUrl>
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/Clock.h"
 
@@ -204,6 +210,82 @@ QString Database::folderDatabaseFile(const QString& folder, const QString& fileN
   return QDir(folder).filePath(fileName);
 }
 
+namespace {
+
+// Own-table databases that commit often keep their journal from one commit to
+// the next (journal_mode PERSIST). SQLite opens the journal afresh for every
+// write transaction with the flag that creates it, and then syncs the folder
+// at the journal's first sync in case it was just created: a folder sync per
+// commit for a directory entry that has not changed. This file system layer
+// opens a journal that exists already without that flag once its entry is
+// known durable, the folder having been synced after it was first seen in
+// this process; a journal that has to be created is created and synced as
+// SQLite always does. Nothing else differs from the system's own layer.
+constexpr const char* kFolderVfsName = "sablecrest-folder";
+sqlite3_vfs g_folderVfs;
+sqlite3_vfs* g_systemVfs = nullptr;
+std::mutex g_durableMutex;
+std::set<std::pair<dev_t, ino_t>> g_durableJournals;
+
+bool regularFile(const char* path, struct stat* st) { return ::stat(path, st) == 0 && S_ISREG(st->st_mode); }
+
+bool syncFolderOf(const char* path) {
+  QByteArray folder(path);
+  const qsizetype slash = folder.lastIndexOf('/');
+  folder = slash > 0 ? folder.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+int openKeepingJournal(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const bool journal = name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE);
+  struct stat before {};
+  if (journal && regularFile(name, &before)) {
+    const std::pair<dev_t, ino_t> id(before.st_dev, before.st_ino);
+    bool known;
+    {
+      std::lock_guard<std::mutex> lock(g_durableMutex);
+      known = g_durableJournals.count(id) > 0;
+    }
+    if (known || syncFolderOf(name)) {
+      if (g_systemVfs->xOpen(g_systemVfs, name, file, flags & ~SQLITE_OPEN_CREATE, outFlags) == SQLITE_OK) {
+        struct stat after {};
+        if (regularFile(name, &after) && after.st_dev == before.st_dev && after.st_ino == before.st_ino) {
+          std::lock_guard<std::mutex> lock(g_durableMutex);
+          g_durableJournals.insert(id);
+          return SQLITE_OK;
+        }
+        // Replaced between the look and the opening: opened as SQLite would.
+        if (file->pMethods) file->pMethods->xClose(file);
+        file->pMethods = nullptr;
+      }
+    }
+  }
+  return g_systemVfs->xOpen(g_systemVfs, name, file, flags, outFlags);
+}
+
+// The URI that opens path through the folder layer.
+QString folderUri(const QString& path) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    g_systemVfs = sqlite3_vfs_find(nullptr);
+    if (!g_systemVfs) return;
+    g_folderVfs = *g_systemVfs;
+    g_folderVfs.pNext = nullptr;
+    g_folderVfs.zName = kFolderVfsName;
+    g_folderVfs.xOpen = openKeepingJournal;
+    if (sqlite3_vfs_register(&g_folderVfs, 0) != SQLITE_OK) g_systemVfs = nullptr;
+  });
+  QUrl uri = QUrl::fromLocalFile(path);
+  if (g_systemVfs) uri.setQuery(QStringLiteral("vfs=") + QLatin1String(kFolderVfsName));
+  return uri.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::openFolder(const QString& folder, const QString& fileName) {
   if (!QDir().mkpath(folder))
     throw DbError(QStringLiteral("The folder %1 could not be created.").arg(folder));
@@ -215,8 +297,8 @@ std::unique_ptr<Database> Database::openFolder(const QString& folder, const QStr
   // Own tables may sit in a folder shared across desktops over the network,
   // where a write-ahead log is not reliable, so the default rollback journal
   // is kept here too.
-  const QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
-  openConnection(db->d->db, db->d->path, db->d->path, options);
+  const QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kDefaultBusyTimeoutMs);
+  openConnection(db->d->db, db->d->path, folderUri(db->d->path), options);
   db->setBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
 }
@@ -418,6 +500,192 @@ void BulkInsert::step() {
   const int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) throwNative(sqlite3_db_handle(stmt), rc, table_);
+}
+
+namespace {
+
+[[noreturn]] void throwStatement(sqlite3* db, int rc, const QString& sql, const QString& path) {
+  const int primary = rc & 0xff;
+  if (primary == kSqliteBusy || primary == kSqliteLocked) throw DbError(lockMessage(QString(), path), kLockErrorCode);
+  QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Unknown database error");
+  const QString statement = sql.simplified();
+  if (!statement.isEmpty()) message += QStringLiteral(" [%1]").arg(statement.left(200));
+  throw DbError(message, primary);
+}
+
+// Binds one value as the Qt driver binds it, after the conversions of
+// Database::run (dates as ISO text).
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw) {
+  const QVariant value = storable(raw);
+  if (value.isNull()) return sqlite3_bind_null(stmt, index);
+  switch (value.userType()) {
+    case QMetaType::QByteArray: {
+      const QByteArray bytes = value.toByteArray();
+      return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+      return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double:
+      return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+      return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime:
+      return [&] {
+        const QString text = value.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+      }();
+    case QMetaType::QTime:
+      return [&] {
+        const QString text = value.toTime().toString(u"hh:mm:ss.zzz");
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+      }();
+    default: {
+      const QString text = value.toString();
+      return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+}  // namespace
+
+NativeQuery::NativeQuery(Database& db, const QString& sql) : db_(db), sql_(sql) {
+  sqlite3* raw = nativeHandle(db.connection());
+  if (!raw) throw DbError(QStringLiteral("The database %1 gives no native connection.").arg(db.path()));
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    if (stmt) sqlite3_finalize(stmt);
+    throwStatement(raw, rc, sql, db.path());
+  }
+  if (!stmt) throw DbError(QStringLiteral("The statement holds no SQL. [%1]").arg(sql.simplified().left(200)));
+  stmt_ = stmt;
+}
+
+NativeQuery::~NativeQuery() {
+  if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+void NativeQuery::exec(const QVariantMap& params) {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  onRow_ = firstPending_ = false;
+  for (auto it = params.cbegin(); it != params.cend(); ++it) {
+    const QByteArray name = placeholder(it.key()).toUtf8();
+    const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+    if (index == 0) continue;
+    const int rc = bindValue(stmt, index, it.value());
+    if (rc != SQLITE_OK) throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  onRow_ = rc == SQLITE_ROW;
+  firstPending_ = true;
+}
+
+bool NativeQuery::next() {
+  if (firstPending_) {
+    firstPending_ = false;
+    return onRow_;
+  }
+  if (!onRow_) return false;
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  onRow_ = false;
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    throwStatement(sqlite3_db_handle(stmt), rc, sql_, db_.path());
+  }
+  return false;
+}
+
+void NativeQuery::finish() {
+  sqlite3_reset(static_cast<sqlite3_stmt*>(stmt_));
+  onRow_ = firstPending_ = false;
+}
+
+QStringList NativeQuery::columnNames() const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  QStringList names;
+  const int n = sqlite3_column_count(stmt);
+  for (int i = 0; i < n; ++i)
+    names << QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+  return names;
+}
+
+NativeQuery::Kind NativeQuery::kind(int column) const {
+  switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), column)) {
+    case SQLITE_INTEGER:
+      return Kind::Integer;
+    case SQLITE_FLOAT:
+      return Kind::Real;
+    case SQLITE_BLOB:
+      return Kind::Blob;
+    case SQLITE_NULL:
+      return Kind::Null;
+    default:
+      return Kind::Text;
+  }
+}
+
+NativeQuery::Kind NativeQuery::read(int column, qint64& integer, double& real, QByteArrayView& bytes) const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+      return Kind::Null;
+    case SQLITE_INTEGER:
+      integer = sqlite3_column_int64(stmt, column);
+      return Kind::Integer;
+    case SQLITE_FLOAT:
+      real = sqlite3_column_double(stmt, column);
+      return Kind::Real;
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_column_blob(stmt, column);
+      bytes = QByteArrayView(static_cast<const char*>(data ? data : ""), sqlite3_column_bytes(stmt, column));
+      return Kind::Blob;
+    }
+    default: {
+      const unsigned char* text = sqlite3_column_text(stmt, column);
+      bytes = QByteArrayView(text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_bytes(stmt, column));
+      return Kind::Text;
+    }
+  }
+}
+
+qint64 NativeQuery::integer(int column) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), column); }
+
+double NativeQuery::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), column); }
+
+QByteArrayView NativeQuery::bytes(int column) const {
+  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
+  const void* data = sqlite3_column_type(stmt, column) == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                                      : static_cast<const void*>(sqlite3_column_text(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  return QByteArrayView(static_cast<const char*>(data ? data : ""), size);
+}
+
+QVariant NativeQuery::value(int column) const {
+  switch (kind(column)) {
+    case Kind::Null:
+      return QVariant(QMetaType::fromType<QString>());
+    case Kind::Integer:
+      return QVariant(qlonglong(integer(column)));
+    case Kind::Real:
+      return QVariant(real(column));
+    case Kind::Blob:
+      return QVariant(bytes(column).toByteArray());
+    case Kind::Text:
+      break;
+  }
+  const QByteArrayView text = bytes(column);
+  return QVariant(text.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(text));
 }
 
 bool Database::isDatabaseFile(const QString& path) {

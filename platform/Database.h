@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -128,6 +129,53 @@ class BulkInsert {
   Database& db_;
   QString table_;
   void* stmt_ = nullptr;  // sqlite3_stmt*
+};
+
+// A SELECT read straight over the database engine: for readers that walk
+// tens of thousands of rows and keep a few of their values (the claim
+// builders). Prepared once and run many times; values are bound by :name
+// from a map as Database::run binds them (a name the statement does not hold
+// is passed over), and read column by column without a value object for
+// each field. A busy database is the lock error; any other failure a DbError
+// with the statement.
+class NativeQuery {
+ public:
+  NativeQuery(Database& db, const QString& sql);  // throws DbError
+  ~NativeQuery();
+  NativeQuery(const NativeQuery&) = delete;
+  NativeQuery& operator=(const NativeQuery&) = delete;
+
+  // Runs the statement afresh with these values; the first row (if any) is
+  // read here, so a lock or an error shows now.
+  void exec(const QVariantMap& params = {});
+  // Moves onto the next row; false after the last.
+  bool next();
+  // Ends the run: the statement holds no lock any more.
+  void finish();
+
+  // Column names as the Qt driver gives them (quotes removed).
+  QStringList columnNames() const;
+  // The current row's column i.
+  enum class Kind { Null, Integer, Real, Text, Blob };
+  Kind kind(int column) const;
+  qint64 integer(int column) const;
+  double real(int column) const;
+  // Text as stored (UTF-8) or a blob's bytes; valid until the row moves.
+  QByteArrayView bytes(int column) const;
+  // The kind of column i and its value in one look (the fields of other
+  // kinds are left as they are): what copies many columns a row calls.
+  Kind read(int column, qint64& integer, double& real, QByteArrayView& bytes) const;
+  // The value as the Qt driver hands it out: NULL as a null text, whole
+  // numbers as qlonglong, reals as double, text as QString, blobs as
+  // QByteArray.
+  QVariant value(int column) const;
+
+ private:
+  Database& db_;
+  QString sql_;
+  void* stmt_ = nullptr;  // sqlite3_stmt*
+  bool onRow_ = false;    // the statement stands on a row
+  bool firstPending_ = false;  // exec read the first row; next() hands it out
 };
 
 // A statement prepared once and run straight on the database engine, with

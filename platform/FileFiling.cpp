@@ -70,25 +70,31 @@ bool linkTemp(int fd, const QString& folder, QString* path) {
   return false;
 }
 
-// Gives a regular file a second, temporary name in folder after flushing its
-// data to disk; false where that cannot be (another file system, no hard links).
+// Gives a regular file a second, temporary name in folder and flushes its
+// data to disk; false where that cannot be (another file system, no hard
+// links). The name comes first so that, where the file system journals its
+// entries in order, the one flush carries it along; the caller still syncs
+// the folder before any record names the copy.
 bool linkSource(const QString& source, const QString& folder, QString* path) {
   struct stat st {};
   if (::lstat(native(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = ::fdatasync(fd) == 0;
-  ::close(fd);
-  if (!flushed) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString candidate = tempName(folder);
-    if (::link(native(source).constData(), native(candidate).constData()) == 0) {
-      *path = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
+  QString candidate;
+  bool linked = false;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    candidate = tempName(folder);
+    if (::link(native(source).constData(), native(candidate).constData()) == 0) linked = true;
+    else if (errno != EEXIST) return false;
   }
-  return false;
+  if (!linked) return false;
+  const int fd = ::open(native(candidate).constData(), O_RDONLY | O_CLOEXEC);
+  const bool flushed = fd >= 0 && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!flushed) {
+    ::unlink(native(candidate).constData());
+    return false;
+  }
+  *path = candidate;
+  return true;
 }
 
 // Renames from to a fresh temporary name in folder, never over another file.
@@ -115,23 +121,25 @@ bool renameAside(const QString& from, const QString& folder, QString* aside) {
   return false;
 }
 
-void syncFolder(const QString& folder) {
-  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
+bool syncFolder(const QString& folder) {
+  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int saved = errno;
   ::close(fd);
+  errno = saved;
+  return synced;
 }
 
 // Gives a written copy the source's times, as a file copy on the desktop
-// keeps them, and the usual file mode, and flushes it to disk.
-void finishContent(const struct stat& st, int outFd, const QString& tempPath) {
+// keeps them, and the usual file mode; stage() flushes it to disk.
+void finishContent(const struct stat& st, int outFd) {
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(outFd, times);
   // The temporary file starts private; the copy gets the usual file mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(outFd, 0666 & ~mask);
-  if (::fsync(outFd) != 0) fail(QStringLiteral("Cannot write"), tempPath);
 }
 
 // Copies the bytes of source into fd and finishes the copy.
@@ -164,7 +172,7 @@ void copyContent(const QString& source, int outFd, const QString& tempPath) {
     }
   }
   ::close(in);
-  finishContent(st, outFd, tempPath);
+  finishContent(st, outFd);
 }
 
 // Writes content into fd in place of the source's bytes, then finishes it as
@@ -180,7 +188,7 @@ void writeContent(const QString& source, const QByteArray& content, int outFd, c
     }
     done += put;
   }
-  finishContent(st, outFd, tempPath);
+  finishContent(st, outFd);
 }
 
 // Names in folder that equal name without regard to case, name itself first
@@ -204,15 +212,53 @@ QStringList namesNoCase(const QString& folder, const QString& name) {
   return out;
 }
 
-void removeTwins(const QString& folder, const QString& name, const QString& keepAlso) {
-  for (const QString& other : namesNoCase(folder, name)) {
-    if (other == name) continue;
+// The names in folder that equal name without regard to case, name itself
+// excepted.
+QStringList otherCases(const QString& folder, const QString& name) {
+  QStringList out = namesNoCase(folder, name);
+  out.removeAll(name);
+  return out;
+}
+
+void removeNames(const QString& folder, const QStringList& names, const QString& keepAlso) {
+  for (const QString& other : names) {
     const QString twin = QDir(folder).filePath(other);
     if (keepAlso.isEmpty() || !sameFile(twin, keepAlso)) QFile::remove(twin);
   }
 }
 
 }  // namespace
+
+void RemoveTwins(const QString& folder, const QString& name, const QString& keepAlso) {
+  removeNames(folder, otherCases(folder, name), keepAlso);
+}
+
+FolderNames::FolderNames(const QString& folder) : folder_(folder) {
+  DIR* dir = ::opendir(native(folder).constData());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    if (name == QLatin1String(".") || name == QLatin1String("..") || isTemporaryName(name)) continue;
+    byUpper_[name.toUpper()] << name;
+  }
+  ::closedir(dir);
+}
+
+void FolderNames::removeTwins(const QString& name, const QString& keepAlso) {
+  QStringList& names = byUpper_[name.toUpper()];
+  QStringList others;
+  for (const QString& n : names)
+    if (n != name) others << n;
+  // Case folding of the listing and of the system may differ beyond ASCII:
+  // the same test as a fresh listing decides.
+  QStringList twins;
+  for (const QString& n : others)
+    if (n.compare(name, Qt::CaseInsensitive) == 0) twins << n;
+  removeNames(folder_, twins, keepAlso);
+  names = {name};
+  for (const QString& n : others)
+    if (!twins.contains(n)) names << n;
+}
 
 bool isTemporaryName(const QString& name) { return name.startsWith(QLatin1String(kTempPrefix)); }
 
@@ -283,7 +329,19 @@ StagedCopy::StagedCopy(const QString& source, const QByteArray& content, const Q
 
 void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& fill) {
   // Where the file system allows it the copy is written as an unnamed file
-  // and named only once complete, so a crash leaves no partial copy behind.
+  // and named only once all its bytes are written, so a failure leaves no
+  // partial copy behind. It is flushed after it is named: where the file
+  // system journals its entries in order, the one flush then carries the
+  // name too. Until a record names it, a temporary copy is only clutter a
+  // crash may leave, skipped by every listing.
+  auto flush = [this](int fd) {
+    if (::fsync(fd) == 0) return;
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(native(temp_).constData());
+    errno = saved;
+    fail(QStringLiteral("Cannot write"), temp_);
+  };
   const mode_t mask = ::umask(0);
   ::umask(mask);
   int fd = ::open(native(folder_).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666 & ~mask);
@@ -294,9 +352,12 @@ void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& f
       ::close(fd);
       throw;
     }
-    const bool named = linkTemp(fd, folder_, &temp_);
+    if (linkTemp(fd, folder_, &temp_)) {
+      flush(fd);
+      ::close(fd);
+      return;
+    }
     ::close(fd);
-    if (named) return;
   }
   fd = makeTemp(folder_, &temp_);
   try {
@@ -306,6 +367,7 @@ void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& f
     ::unlink(native(temp_).constData());
     throw;
   }
+  flush(fd);
   if (::close(fd) != 0) {
     ::unlink(native(temp_).constData());
     fail(QStringLiteral("Cannot write"), temp_);
@@ -315,6 +377,25 @@ void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& f
 StagedCopy::~StagedCopy() {
   if (state_ == State::Staged) ::unlink(native(temp_).constData());
   else if (state_ == State::Placed) undo();
+}
+
+QString StagedCopy::stagedName() const { return QFileInfo(temp_).fileName(); }
+
+void StagedCopy::syncName() {
+  if (!syncFolder(folder_)) fail(QStringLiteral("Cannot write the folder"), folder_);
+}
+
+void StagedCopy::placeRecorded() {
+  if (state_ != State::Staged && state_ != State::Kept) return;
+  // The record names the copy already: whatever happens here, the copy stays
+  // for the recovery that completes the record, never removed with this object.
+  state_ = State::Kept;
+  if (::rename(native(temp_).constData(), native(target_).constData()) != 0) fail(QStringLiteral("Cannot replace"), target_);
+  state_ = State::Done;
+}
+
+void StagedCopy::keep() {
+  if (state_ == State::Staged) state_ = State::Kept;
 }
 
 void StagedCopy::place() {
@@ -334,7 +415,7 @@ void StagedCopy::place() {
 }
 
 void StagedCopy::undo() {
-  if (state_ == State::Staged) {
+  if (state_ == State::Staged || state_ == State::Kept) {
     ::unlink(native(temp_).constData());
   } else if (state_ == State::Placed) {
     if (!aside_.isEmpty())
@@ -354,11 +435,11 @@ void StagedCopy::finish(bool removeTwinsToo) {
 void StagedCopy::finishUnsynced(bool removeTwinsToo) {
   if (state_ != State::Placed) return;
   if (!aside_.isEmpty()) ::unlink(native(aside_).constData());
-  if (removeTwinsToo) removeTwins(folder_, QFileInfo(target_).fileName(), source_);
+  if (removeTwinsToo) RemoveTwins(folder_, QFileInfo(target_).fileName(), source_);
   state_ = State::Done;
 }
 
-void SyncFolder(const QString& folder) { syncFolder(folder); }
+bool SyncFolder(const QString& folder) { return syncFolder(folder); }
 
 bool samePath(const QString& a, const QString& b) {
   const QFileInfo ia(a), ib(b);

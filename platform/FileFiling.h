@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,27 @@ bool SetFileModified(const QString& path, const QDateTime& time);
 // FileFilingError when it fails; the target is then as it was. A source that
 // already is the target is left alone.
 void CopyInto(const QString& source, const QString& folder, const QString& name);
+// Removes from folder the files whose names differ from name only in letter
+// case, except the file keepAlso names (a path) when it is one of them.
+void RemoveTwins(const QString& folder, const QString& name, const QString& keepAlso = QString());
+
+// The names in one folder by their upper-cased form, listed once: a run that
+// files many files into a folder of years of reports removes each one's
+// twins of other letter case without listing the folder for every file.
+// Names the run files are noted as it goes; a name another program adds
+// after the listing is found by the next run's listing.
+class FolderNames {
+ public:
+  explicit FolderNames(const QString& folder);
+  QString folder() const { return folder_; }
+  // RemoveTwins through the listing; name is noted as present afterwards.
+  void removeTwins(const QString& name, const QString& keepAlso = QString());
+
+ private:
+  QString folder_;
+  QHash<QString, QStringList> byUpper_;
+};
+
 // CopyInto, then deletes the source once its copy is in place.
 void MoveInto(const QString& source, const QString& folder, const QString& name);
 // A copy to a path the user chose, overwriting: written beside the target and
@@ -59,8 +81,9 @@ void MoveInto(const QString& source, const QString& folder, const QString& name)
 // Throws FileFilingError when it fails.
 void CopyTo(const QString& source, const QString& target);
 
-// Makes the entries of a folder (names placed, renamed or removed) durable.
-void SyncFolder(const QString& folder);
+// Makes the entries of a folder (names placed, renamed or removed) durable;
+// false when the system refuses (errno says why).
+bool SyncFolder(const QString& folder);
 
 // The steps of CopyInto for callers that do more work between copying and
 // renaming: stage a temporary copy, then place it, then finish (or undo).
@@ -92,11 +115,22 @@ class StagedCopy {
   void finishUnsynced(bool removeTwins = true);
   QString target() const { return target_; }
 
+  // For a caller whose own record names the copy before it is placed (a
+  // committed row that a recovery after a crash completes by renaming the
+  // copy): the staged copy's file name in the folder, syncName() to make that
+  // name durable, then placeRecorded() to rename it over the target with
+  // nothing kept aside. A copy whose record may have been committed is kept
+  // (keep()) rather than removed when this object goes.
+  QString stagedName() const;
+  void syncName();        // throws FileFilingError
+  void placeRecorded();   // throws FileFilingError; the copy then stays staged
+  void keep();
+
  private:
   // Writes the temporary copy through fill (given the open file and the path
   // to name in errors) and names it.
   void stage(const std::function<void(int fd, const QString& path)>& fill);
-  enum class State { Staged, Placed, Done };
+  enum class State { Staged, Placed, Done, Kept };
   QString source_, folder_, target_, temp_, aside_;
   State state_ = State::Staged;
 };

@@ -10,7 +10,6 @@
 #include "claims/institutional/Tfrm837i.h"
 #include "claims/x12/ANSI5010Segments.h"
 #include "claims/x12/X12Text.h"
-#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "shell/TagSettings.h"
 
@@ -140,7 +139,7 @@ void Tfrm837i::BuildLoop2400(const QString& claimType, const QString& billType, 
     X12.write(WriteDTPRange(X12, QStringLiteral("472"), FormatDateValue(from), FormatDateValue(to), true));
     if (FormatDateValue(from).isEmpty())
       AddError(QStringLiteral("Claim ") + claimId + QStringLiteral(" has a charge without a date of service."));
-    else if (from > Clock::today())
+    else if (from > BuildDay())
       AddError(QStringLiteral("Claim ") + claimId +
                QStringLiteral(" has a date of service beyond the current system date."));
   }

@@ -10,7 +10,6 @@
 #include "claims/Tfrm837.h"
 #include "claims/professional/Tfrm837p.h"
 #include "claims/x12/X12Text.h"
-#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "shell/EdiIdLookups.h"
 
@@ -214,7 +213,7 @@ void Tfrm837p::BuildLoop2400(const QString& claimType, int lineNumber, bool diag
   const QDate from = charge.date(QStringLiteral("Date From"));
   X12.write(WriteDTPRange(X12, QStringLiteral("472"), FormatDateValue(from),
                           FormatDateValue(charge.date(QStringLiteral("Date To")))));
-  if (from.isValid() && from > Clock::today())
+  if (from.isValid() && from > BuildDay())
     AddError(QStringLiteral("Claim ") + claimId +
              QStringLiteral(" has a date of service beyond the current system date."));
 

@@ -16,6 +16,8 @@ void facilitiesMadeComparable(Database& db) {
 QList<qint64> selectedClaims(Database& db, const StatusRule& rule, const ClaimFilters& filters,
                              const QString& receiver = QStringLiteral("EDI01")) {
   facilitiesMadeComparable(db);
+  // The walk's order and charge tables, as every build makes them first.
+  ClaimSelection::CreateClaimChargesTable(db, rule, filters);
   const ClaimSelection::Statement groups = ClaimSelection::BillingGroupsSql(rule, filters);
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, filters);
   QVariantMap gp = groups.params;
@@ -260,6 +262,7 @@ TEST(ClaimSelection, SecondaryClaimsNeedTheirRemittanceAndSecondStatus) {
   // latest remittance.
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(rule, ClaimFilters());
   facilitiesMadeComparable(db);
+  ClaimSelection::CreateClaimChargesTable(db, rule, ClaimFilters());
   const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}});
   ASSERT_TRUE(row.exists());
   EXPECT_EQ(row.text("PolicyNumber"), "P2");
@@ -288,6 +291,7 @@ TEST(ClaimSelection, ClaimRowNamesThePolicyPatientAndInsuredFields) {
   b.addClaim(c, "DOEKI000", "MCR", "DOC1", {{"Diagnosis Code 1", "E11.9"}, {"Diagnosis_Code12", "Z23"}});
   const ClaimSelection::Statement claims = ClaimSelection::ClaimsSql(professional(), ClaimFilters());
   facilitiesMadeComparable(db);
+  ClaimSelection::CreateClaimChargesTable(db, professional(), ClaimFilters());
   const QueryRow row = RowQuery(db, claims.sql).first({{"rec", "EDI01"}});
   ASSERT_TRUE(row.exists());
   EXPECT_EQ(row.text("Insured"), "DOEJA000");

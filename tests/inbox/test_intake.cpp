@@ -122,6 +122,33 @@ TEST(Intake, ProcessedMarkByPartnerAndType) {
   }
 }
 
+TEST(Intake, AnImportReplacesTwinsAndRowsOfAnotherLetterCase) {
+  Receiver receiver;
+  ReportIndex& index = receiver.index();
+  // Left by an earlier version: a copy and a row of another letter case.
+  writeFile(reports() + "batch1.rsp", "STRAY COPY\r\n");
+  writeFile(reports() + "Batch2.Rsp", "OLD COPY\r\n");
+  ReportRow old;
+  old.FileName = "Batch2.Rsp";
+  old.EXT = "RSP";
+  old.Type = 10;
+  old.Printed = true;
+  index.qryAddFile(old);
+  index.close();
+  for (const char* name : {"BATCH1.RSP", "batch2.rsp", "BATCH3.RSP"}) writeFile(work() + name, QByteArray(name) + "\r\n");
+
+  receiver.inbox().ImportNew(work(), reports());
+
+  QStringList names;
+  for (const ReportRow& r : index.qryReportsx()) names << r.FileName + (r.Printed ? "*" : "");
+  names.sort();
+  EXPECT_EQ(names, QStringList({"BATCH1.RSP", "BATCH2.RSP", "BATCH3.RSP"}));
+  QStringList filed = entries(reports()).filter(".RSP", Qt::CaseInsensitive);
+  EXPECT_EQ(filed, QStringList({"BATCH1.RSP", "BATCH2.RSP", "BATCH3.RSP"}));
+  EXPECT_EQ(readFile(reports() + "BATCH2.RSP"), "batch2.rsp\r\n");
+  EXPECT_TRUE(entries(work()).isEmpty());
+}
+
 TEST(Intake, SecondIntakeOfTheSameNameReplacesRowAndFile) {
   Receiver receiver;
   ReportIndex& index = receiver.index();

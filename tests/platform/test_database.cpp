@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSysInfo>
 
 #include "platform/Database.h"
@@ -95,6 +97,56 @@ TEST(Database, UpdateWhileAnotherProcessHoldsTheWriteLockReportsTheLockError) {
   db->exec(R"(UPDATE "MWCLA" SET "Claim Status 1" = :s WHERE "Claim Number" = :c)", {{"s", "2"}, {"c", claim}},
            "MWCLA");
   EXPECT_EQ(db->scalar(R"(SELECT "Claim Status 1" FROM "MWCLA")").toString(), "2");
+}
+
+TEST(Database, NativeReadsGiveWhatTheDriverGivesAndTheLockError) {
+  const QString file = makePracticeFile("native");
+  auto db = Database::openPractice(file);
+  db->exec(R"(CREATE TABLE "Mixed" ("k" INTEGER, "v"))");
+  const QList<QVariant> stored = {QVariant(), QVariant(qint64(0)), QVariant(qint64(-5)), QVariant(qint64(1) << 40),
+                                  QVariant(1.5), QVariant(QString("")), QVariant(QString("  padded  ")),
+                                  QVariant(QString::fromUtf8("Zo\xc3\xab M\xc3\xbcller \xe2\x82\xac")),
+                                  QVariant(QString("2025-01-31")), QVariant(QByteArray("\x00\xff", 2))};
+  for (int i = 0; i < stored.size(); ++i) db->exec(R"(INSERT INTO "Mixed" VALUES (:k, :v))", {{"k", i}, {"v", stored[i]}});
+
+  NativeQuery native(*db, R"(SELECT "k", "v" AS "The ""Value""" FROM "Mixed" WHERE "k" >= :from ORDER BY "k")");
+  QSqlQuery driver = db->prepare(R"(SELECT "k", "v" AS "The ""Value""" FROM "Mixed" WHERE "k" >= :from ORDER BY "k")");
+  // A name the statement does not hold is passed over, as Database::run passes it over.
+  native.exec({{"from", 0}, {"unused", "x"}});
+  db->run(driver, {{"from", 0}});
+  const QSqlRecord record = driver.record();
+  EXPECT_EQ(native.columnNames(), QStringList({record.fieldName(0), record.fieldName(1)}));
+  int rows = 0;
+  while (driver.next()) {
+    ASSERT_TRUE(native.next()) << "row " << rows;
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(rows).arg(c).toStdString());
+      const QVariant a = driver.value(c), b = native.value(c);
+      EXPECT_EQ(a.metaType(), b.metaType());
+      EXPECT_EQ(a.isNull(), b.isNull());
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(a.toString(), b.toString());
+    }
+    ++rows;
+  }
+  EXPECT_FALSE(native.next());
+  EXPECT_EQ(rows, stored.size());
+  // Dates are bound as the gateway stores them.
+  native.exec({{"from", QDate(2025, 1, 31)}});
+  EXPECT_FALSE(native.next());
+  native.finish();
+
+  if (!ProcessLock::shellInstalled()) GTEST_SKIP() << "sqlite3 shell not installed";
+  // Another desktop in the middle of its commit: a read waits, then is the lock error.
+  ProcessLock other(file, "COMMIT; PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE \"Mixed\" SET \"k\" = \"k\";");
+  ASSERT_TRUE(other.held());
+  db->setBusyTimeout(100);
+  try {
+    native.exec({{"from", 0}});
+    FAIL() << "the read went through an exclusive lock";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.isLock()) << e.message().toStdString();
+  }
 }
 
 TEST(Database, EnsureTableCreatesThenAddsAndFillsMissingColumns) {
