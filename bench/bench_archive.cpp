@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "app/Startup.h"
 #include "inbox/TfrmPostTransmit.h"
@@ -97,5 +99,12 @@ int main(int argc, char** argv) {
               liveRows, qlonglong(liveFiles));
   destroyAllWindows();
   const bool whole = archivedRows == old && archivedFiles == old && liveRows == rows - old && liveFiles == rows - old;
+  // The table line of scripts/bench: the archiving alone, not the set-up of
+  // the reports before it.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  if (whole)
+    std::printf("BENCH|archive, old reports|%d of %d reports|%.3f|%.0f reports/s|%.1f||\n", old, rows, seconds,
+                old / seconds, usage.ru_maxrss / 1024.0);
   return whole ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <cstdio>
@@ -457,9 +458,15 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       progress->gCurrent->setRange(0, int(files.size()));
       progress->gCurrent->setValue(0);
       progress->show();
+      progress->raise();
     }
+    // A bar that repaints at every file costs more than filing a small one:
+    // it moves a few times a second, and shows the last file done.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    int done = 0;
     for (const QString& file : files) {
-      if (progress) {
+      if (progress && !progress->isVisible()) {
         progress->show();
         progress->raise();
       }
@@ -468,7 +475,11 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       } catch (const std::exception& e) {
         closeAndShow(QString::fromStdString(e.what()));
       }
-      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
+      ++done;
+      if (progress && (sinceShown.elapsed() >= 100 || done == int(files.size()))) {
+        progress->gCurrent->setValue(done);
+        sinceShown.restart();
+      }
       QCoreApplication::processEvents();
     }
     if (progress) progress->close();
