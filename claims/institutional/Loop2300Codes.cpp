@@ -35,6 +35,7 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
 
   // The claim's diagnoses through the practice's list, each code's list row
   // read once per build.
+  std::array<QueryRow, 12> listRows;
   {
     // The column names are made once, not for every claim.
     static const std::array<QString, 12> diagColumns = [] {
@@ -42,7 +43,6 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
       for (size_t i = 0; i < 12; ++i) c[i] = QStringLiteral("Diag%1").arg(i + 1);
       return c;
     }();
-    std::array<QueryRow, 12> listRows;
     for (size_t i = 0; i < 12; ++i) {
       const QString code = claim.value(diagColumns[i]).toString();
       if (code.isEmpty()) continue;
@@ -54,7 +54,7 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
     }
     Ctx.Diagnosis = ClaimDiagnoses::DiagnosisRowOf(ClaimForm::Institutional, listRows);
   }
-  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromRow(Ctx.Diagnosis);
+  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromListRows(ClaimForm::Institutional, listRows);
   {
     const ClaimDiagnoses::IcdVersion version = ClaimDiagnoses::ChooseIcdVersion(
         ClaimForm::Institutional, claimNo, Ctx.Payer.date("ICD 10 Effective Date"), Ctx.Payer.text("Diagnosis Code Set"),
