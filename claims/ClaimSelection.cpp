@@ -87,7 +87,9 @@ const StoredRow::Cell* QueryRow::cell(const QString& column) const {
 }
 
 QByteArrayView QueryRow::bytesOf(const StoredRow::Cell& c) const {
-  return QByteArrayView(stored_->bytes.constData() + c.offset, c.size);
+  // An empty value is an empty text, never a null one.
+  if (c.size == 0) return QByteArrayView("", 0);
+  return QByteArrayView(stored_->bytes.data() + c.offset, c.size);
 }
 
 QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
@@ -283,7 +285,7 @@ QueryRow RowQuery::row() const {
   const int n = int(columns_ ? columns_->names().size() : 0);
   auto stored = std::make_shared<StoredRow>();
   stored->cells.resize(size_t(n));
-  stored->bytes.reserve(rowBytes_);
+  stored->bytes.reserve(size_t(rowBytes_));
   for (int i = 0; i < n; ++i) {
     StoredRow::Cell& c = stored->cells[size_t(i)];
     QByteArrayView b;
@@ -303,12 +305,12 @@ QueryRow RowQuery::row() const {
         c.kind = StoredRow::Kind::Text;
         c.offset = quint32(stored->bytes.size());
         c.size = quint32(b.size());
-        stored->bytes.append(b);
+        stored->bytes.insert(stored->bytes.end(), b.data(), b.data() + b.size());
         if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
         break;
     }
   }
-  rowBytes_ = qMax(rowBytes_, stored->bytes.size());
+  rowBytes_ = qMax(rowBytes_, qsizetype(stored->bytes.size()));
   return QueryRow(columns_, std::move(stored));
 }
 

@@ -66,7 +66,7 @@ struct StoredRow {
     quint32 offset = 0, size = 0;  // Text (UTF-8) and Blob bytes in `bytes`
   };
   std::vector<Cell> cells;
-  QByteArray bytes;
+  std::vector<char> bytes;
 };
 
 // One row of a query, copied out of it, so that a loop reads the row the
