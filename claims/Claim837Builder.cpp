@@ -152,7 +152,7 @@ QDate Claim837Builder::BuildDay() {
 }
 
 void Claim837Builder::AddErrorOnce(const QString& message) {
-  if ((QLatin1Char('\n') + ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
+  if (QString(QLatin1Char('\n') + ErrorText).contains(QString(QLatin1Char('\n') + message + QLatin1Char('\n')))) return;
   AddError(message);
 }
 
@@ -197,7 +197,10 @@ QString Claim837Builder::medicareBundleCode() const { return Options().EDTCAREHC
 void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule,
                                         const ClaimFilters& filters, const QString& perClaimSql) {
   auto walk = std::make_shared<Selection::Walk>();
-  walk->statement = ClaimSelection::ClaimWalkSql(rule, filters, perClaimSql);
+  // The walk's name is one of the builders' own, never outside input.
+  const QString table = QStringLiteral("BuildWalk") + name;
+  ClaimSelection::CreateClaimWalkTable(PracticeDb(), table, perClaimSql);
+  walk->statement = ClaimSelection::ClaimWalkSql(rule, filters, table);
   walk->query = std::make_unique<RowQuery>(PracticeDb(), walk->statement.sql);
   selection_->walks.insert(name, std::move(walk));
 }
@@ -492,7 +495,7 @@ QString Claim837Builder::Write837(bool diagnostic, const QString& claimSequence)
 
     if (win().frmReports)
       if (QObject* label = win().frmReports->findChild<QObject*>(QStringLiteral("QRLabel1")))
-        label->setProperty("text", QStringLiteral("File Name:  ") + QFileInfo(Ctx.FileName).fileName());
+        label->setProperty("text", QString(QStringLiteral("File Name:  ") + QFileInfo(Ctx.FileName).fileName()));
 
     if (claimsInFile_ == 0) AddError(QStringLiteral("There are no claims to be sent. "));
     work_->FillNullFacility();

@@ -47,6 +47,9 @@ struct Build837Context {
   QHash<QString, QueryRow> DiagnosisListRows;
   std::optional<QHash<QString, QStringList>> ConditionCodesByCase;
   std::optional<QHash<qint64, QList<QueryRow>>> NotesByEntry;
+  // The referring provider's row (MWRPH) and its identifier row (MWEDI_ID)
+  // by provider, carrier and insurance category.
+  QHash<QString, std::pair<QueryRow, QueryRow>> ReferringRows;
   // Institutional: the UB04 default rows (qryUBDefaults, MWDEF of MWUBF), in
   // the order the practice keeps them.
   QList<QueryRow> UBDefaults;

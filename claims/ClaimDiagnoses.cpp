@@ -93,6 +93,26 @@ QueryRow DiagnosisRowOf(ClaimForm form, const std::array<QueryRow, 12>& listRows
   return QueryRow(form == ClaimForm::Professional ? professional : institutional, std::move(values));
 }
 
+DiagnosisList DiagnosesFromListRows(ClaimForm form, const std::array<QueryRow, 12>& listRows) {
+  static const QString code1 = QStringLiteral("Code 1"), description = QStringLiteral("Description"),
+                       code2 = QStringLiteral("Code 2"), description2 = QStringLiteral("Code 2 Description"),
+                       code3 = QStringLiteral("Code 3"), description3 = QStringLiteral("Code 3 Description");
+  DiagnosisList list;
+  for (size_t i = 0; i < 12; ++i) {
+    const QueryRow& r = listRows[i];
+    Diagnosis& d = list[i];
+    if (form == ClaimForm::Professional) {
+      d.code = r.text(code1);
+      d.description = r.text(description);
+    }
+    d.icd9 = r.text(code2);
+    d.icd9Description = r.text(description2);
+    d.icd10 = r.text(code3);
+    d.icd10Description = r.text(description3);
+  }
+  return list;
+}
+
 DiagnosisList DiagnosesFromRow(const QueryRow& row) {
   static const DiagnosisColumns names;
   DiagnosisList list;

@@ -44,6 +44,9 @@ DiagnosisList DiagnosesFromRow(const QueryRow& row);
 // the list lacks, has an absent row.
 QString DiagnosisListSql();
 QueryRow DiagnosisRowOf(ClaimForm form, const std::array<QueryRow, 12>& listRows);
+// DiagnosesFromRow(DiagnosisRowOf(form, listRows)), read from the list rows
+// themselves rather than through the made row's seventy-two columns.
+DiagnosisList DiagnosesFromListRows(ClaimForm form, const std::array<QueryRow, 12>& listRows);
 
 // The ICD version rule. A carrier without an ICD-10 effective date is decided
 // by its "Diagnosis Code Set" ("3" ICD-10, "2" ICD-9, anything else ICD-9

@@ -59,7 +59,7 @@ QString WritePayToAddress(X12Writer& x12, const QueryRow& payTo) {
   if (!street1.isEmpty()) out += WriteN3(x12, street1, payTo.text(QStringLiteral("Street 2")));
   const QString city = payTo.text(QStringLiteral("City")), state = payTo.text(QStringLiteral("State")),
                 zip = payTo.text(QStringLiteral("Zip Code"));
-  if (!(city + state + zip).isEmpty()) out += WriteN4(x12, city, state, zip, QString());
+  if (!(city.isEmpty() && state.isEmpty() && zip.isEmpty())) out += WriteN4(x12, city, state, zip, QString());
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <cstring>
 
 #include "platform/Database.h"
 
@@ -18,14 +19,40 @@ QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
 }
 
 int QueryColumns::indexOf(const QString& name) const {
-  Recent& slot = recent_[(quintptr(name.constData()) >> 4) % recent_.size()];
-  if (slot.text == name.constData() && slot.index >= 0 && names_[slot.index] == name) return slot.index;
+  const QChar* text = name.constData();
+  Recent& slot = recent_[(quint64(quintptr(text)) * 0x9E3779B97F4A7C15ull) >> 54];
+  if (slot.text == text && slot.index >= 0) {
+    const QString& known = names_[slot.index];
+    if (known.size() == name.size()) {
+      // A literal's text never changes at its address; any other text is
+      // compared, since its memory may hold another name by now.
+      if (!name.data_ptr().isMutable()) return slot.index;
+      if (std::memcmp(known.constData(), text, size_t(name.size()) * sizeof(QChar)) == 0) return slot.index;
+    }
+  }
   const auto it = exact_.constFind(name);
   if (it != exact_.constEnd()) {
-    slot = {name.constData(), it.value()};
+    slot = {text, it.value()};
     return it.value();
   }
   return folded_.value(name.toCaseFolded(), -1);
+}
+
+const QString& QueryRow::name(const char* column, size_t capacity) {
+  const size_t size = qstrnlen(column, capacity);
+  struct Known {
+    const char* at = nullptr;
+    QByteArray bytes;  // the characters the name was made of
+    QString name;
+  };
+  thread_local std::array<Known, 4096> known;
+  Known& k = known[(quint64(quintptr(column)) * 0x9E3779B97F4A7C15ull) >> 52];
+  if (k.at != column || size_t(k.bytes.size()) != size || std::memcmp(k.bytes.constData(), column, size) != 0) {
+    k.at = column;
+    k.bytes = QByteArray(column, qsizetype(size));
+    k.name = QString::fromUtf8(k.bytes);
+  }
+  return k.name;
 }
 
 QueryRow::QueryRow(std::shared_ptr<const QueryColumns> columns, std::vector<QVariant> values)
@@ -60,7 +87,9 @@ const StoredRow::Cell* QueryRow::cell(const QString& column) const {
 }
 
 QByteArrayView QueryRow::bytesOf(const StoredRow::Cell& c) const {
-  return QByteArrayView(stored_->bytes.constData() + c.offset, c.size);
+  // An empty value is an empty text, never a null one.
+  if (c.size == 0) return QByteArrayView("", 0);
+  return QByteArrayView(stored_->bytes.data() + c.offset, c.size);
 }
 
 QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
@@ -157,10 +186,52 @@ Money QueryRow::money(const QString& column) const {
   return Money::fromRaw(v.toLongLong());
 }
 
+namespace {
+
+// yyyy-MM-dd alone, read without the general parser: null when the text is
+// in any other form (left to QueryRow::date's general reading). Year 0 is the
+// practice database's empty date.
+std::optional<QDate> isoDateOnly(const char16_t* at, qsizetype size) {
+  if (size != 10 || at[4] != u'-' || at[7] != u'-') return std::nullopt;
+  int digits[8];
+  int n = 0;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    const char16_t ch = at[i];
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    digits[n++] = ch - u'0';
+  }
+  const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  if (year == 0) return QDate();
+  return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
+
+}  // namespace
+
 QDate QueryRow::date(const QString& column) const {
   if (stored_) {
     const StoredRow::Cell* c = cell(column);
     if (!c || c->kind == StoredRow::Kind::Null) return QDate();
+    if (c->kind == StoredRow::Kind::Text) {
+      // The stored text trimmed of the ASCII white space the general reading
+      // below trims (one byte each in UTF-8); any other text is left to it.
+      const auto white = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+      };
+      QByteArrayView t = bytesOf(*c);
+      while (!t.isEmpty() && white(t.front())) t = t.sliced(1);
+      while (!t.isEmpty() && white(t.back())) t.chop(1);
+      if (t.isEmpty()) return QDate();
+      if (t.size() == 10) {
+        char16_t wide[10];
+        bool ascii = true;
+        for (int i = 0; i < 10; ++i) {
+          ascii = ascii && uchar(t[i]) < 0x80;
+          wide[i] = char16_t(uchar(t[i]));
+        }
+        if (ascii)
+          if (const auto d = isoDateOnly(wide, 10)) return *d;
+      }
+    }
   }
   const QVariant v = value(column);
   if (v.isNull()) return QDate();
@@ -214,7 +285,7 @@ QueryRow RowQuery::row() const {
   const int n = int(columns_ ? columns_->names().size() : 0);
   auto stored = std::make_shared<StoredRow>();
   stored->cells.resize(size_t(n));
-  stored->bytes.reserve(1024);
+  stored->bytes.reserve(size_t(rowBytes_));
   for (int i = 0; i < n; ++i) {
     StoredRow::Cell& c = stored->cells[size_t(i)];
     QByteArrayView b;
@@ -234,11 +305,12 @@ QueryRow RowQuery::row() const {
         c.kind = StoredRow::Kind::Text;
         c.offset = quint32(stored->bytes.size());
         c.size = quint32(b.size());
-        stored->bytes.append(b);
+        stored->bytes.insert(stored->bytes.end(), b.data(), b.data() + b.size());
         if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
         break;
     }
   }
+  rowBytes_ = qMax(rowBytes_, qsizetype(stored->bytes.size()));
   return QueryRow(columns_, std::move(stored));
 }
 
@@ -716,17 +788,25 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
   return serviceLines(db, rule, filters, exclusion, params);
 }
 
-Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql) {
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql) {
+  db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(table)));
+  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT x.* FROM (%2) x\n"
+                         "WHERE x.\"Claim Number\" IN (SELECT o.\"Claim Number\" FROM %3 o)")
+              .arg(q(table), perClaimSql, q(QString::fromLatin1(ClaimOrderTable))));
+  db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\")").arg(q(table + QStringLiteral("ByClaim")), q(table)));
+}
+
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& table) {
   // The walked claims come from the order table: the claim's own rows are
   // not read again.
   Statement st;
   st.sql = QStringLiteral(
                "SELECT x.*, o.\"Claim Number\" AS \"WalkClaim\"\n"
                "FROM %1 o\n"
-               "LEFT JOIN (%2) x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
+               "LEFT JOIN %2 x ON x.\"Claim Number\" = o.\"Claim Number\"\n"
                "WHERE o.\"Receiver\" = :rec\n"
                "ORDER BY o.\"Walk\"")
-               .arg(q(QString::fromLatin1(ClaimOrderTable)), perClaimSql);
+               .arg(q(QString::fromLatin1(ClaimOrderTable)), q(table));
   st.params = tailParams(rule, filters);
   return st;
 }

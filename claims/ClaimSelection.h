@@ -51,7 +51,7 @@ class QueryColumns {
     const QChar* text = nullptr;
     int index = -1;
   };
-  mutable std::array<Recent, 256> recent_{};
+  mutable std::array<Recent, 1024> recent_{};  // by a hash of the address
 };
 
 // The values of one row as the database engine held them, copied out in one
@@ -66,7 +66,7 @@ struct StoredRow {
     quint32 offset = 0, size = 0;  // Text (UTF-8) and Blob bytes in `bytes`
   };
   std::vector<Cell> cells;
-  QByteArray bytes;
+  std::vector<char> bytes;
 };
 
 // One row of a query, copied out of it, so that a loop reads the row the
@@ -100,7 +100,21 @@ class QueryRow {
   // An ISO date (or the date part of a date-time); NULL and "" give a null date.
   QDate date(const QString& column) const;
 
+  // The same reads by a name written as a plain literal ("Chart Number"): the
+  // name becomes a text once per thread and literal, not once per read.
+  template <size_t N> bool has(const char (&column)[N]) const { return has(name(column, N)); }
+  template <size_t N> QVariant value(const char (&column)[N]) const { return value(name(column, N)); }
+  template <size_t N> bool isNull(const char (&column)[N]) const { return isNull(name(column, N)); }
+  template <size_t N> QString text(const char (&column)[N]) const { return text(name(column, N)); }
+  template <size_t N> qint64 integer(const char (&column)[N]) const { return integer(name(column, N)); }
+  template <size_t N> bool flag(const char (&column)[N]) const { return flag(name(column, N)); }
+  template <size_t N> Money money(const char (&column)[N]) const { return money(name(column, N)); }
+  template <size_t N> QDate date(const char (&column)[N]) const { return date(name(column, N)); }
+
  private:
+  // The text of a column name given as characters (UTF-8, up to N or a NUL),
+  // kept for the thread by the characters' address and checked against them.
+  static const QString& name(const char* column, size_t capacity);
   // The column's cell in a stored row; null for a row of values or an absent row.
   const StoredRow::Cell* cell(const QString& column) const;
   QVariant valueOf(const StoredRow::Cell& cell) const;
@@ -136,6 +150,9 @@ class RowQuery {
   QString sql_;
   std::unique_ptr<NativeQuery> query_;
   std::shared_ptr<const QueryColumns> columns_;
+  // The text bytes of the largest row copied so far: the next copy makes room
+  // for as many at once.
+  mutable qsizetype rowBytes_ = 1024;
 };
 
 // ---------------------------------------------------------------------------
@@ -221,11 +238,16 @@ Statement ServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilte
 // an empty code excludes nothing). A secondary claim has no exclusion.
 Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, const ClaimFilters& filters,
                                        const QString& medicareBundleCode, const QString& medicaidBundleCode);
-// One row of a per-claim query for each claim of ClaimsSql (parameter :rec),
-// in the same order, so that one pass follows the claims. perClaimSql selects
-// one row per claim, its claim number as "Claim Number"; each row adds
+// A per-claim walk: perClaimSql selects one row per claim, its claim number
+// as "Claim Number". Its rows of the claims the walks take are kept once per
+// build in a temporary table of the practice connection (after the order
+// table exists), so that each receiver's pass reads only its own claims
+// instead of running perClaimSql over the practice again.
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql);
+// One row of such a table for each claim of ClaimsSql (parameter :rec), in
+// the same order, so that one pass follows the claims. Each row adds
 // "WalkClaim", the claim it belongs to, and a claim perClaimSql has no row
 // for reads NULL in every other column.
-Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& perClaimSql);
+Statement ClaimWalkSql(const StatusRule& rule, const ClaimFilters& filters, const QString& table);
 
 }  // namespace ClaimSelection

@@ -131,6 +131,16 @@ QVariant stored(const Column& c, const QVariant& value) {
   return value;
 }
 
+// Two values as stored() gives them bind the same: NULL stays apart from ''.
+bool sameStored(const QVariant& a, const QVariant& b) {
+  if (a.isNull() != b.isNull() || a.typeId() != b.typeId()) return false;
+  if (a.typeId() == QMetaType::QString) {
+    const QString x = a.toString(), y = b.toString();
+    return x.isNull() == y.isNull() && x == y;
+  }
+  return a == b;
+}
+
 QVariant textOf(const QString& table, const char* column, const QString& value) {
   return stored(columnOf(table, QLatin1String(column)), value);
 }
@@ -192,6 +202,7 @@ WorkTables::~WorkTables() = default;
 
 void WorkTables::Recreate() {
   statements_.clear();
+  lastSet_.clear();
   claimInsert_.reset();
   transactionInsert_.reset();
   Transaction tx(db_);
@@ -260,16 +271,56 @@ void bindAll(QSqlQuery& s, const QList<const Column*>& fields, const QVariantLis
   for (int i = 0; i < fields.size(); ++i) s.bindValue(mark(i), stored(*fields[i], values[i]));
 }
 
-// The same values bound straight to the engine, as the Qt driver binds them:
-// a null text is NULL, an empty one ''.
-void bindAll(BulkInsert& s, const QList<const Column*>& fields, const QVariantList& values) {
-  for (int i = 0; i < fields.size(); ++i) {
-    const QVariant v = stored(*fields[i], values[i]);
-    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())) s.bindNull(i);
-    else if (v.typeId() == QMetaType::QString) s.bindText(i, v.toString());
-    else s.bindInt(i, v.toLongLong());
+// A row's values bound field by field in the insert's order, straight from
+// their own types, by the rules of stored(): a null text is NULL, a text is
+// cut to its field, an invalid date is NULL.
+class RowBinder {
+ public:
+  RowBinder(BulkInsert& s, const QList<const Column*>& fields) : s_(s), fields_(fields) {}
+  RowBinder& integer(qint64 v) {
+    s_.bindInt(i_++, v);
+    return *this;
   }
-}
+  RowBinder& logical(bool v) { return integer(v ? 1 : 0); }
+  RowBinder& money(Money v) { return integer(v.raw()); }
+  RowBinder& text(const QString& v) {
+    const Column& c = *fields_[i_];
+    if (v.isNull()) s_.bindNull(i_);
+    else s_.bindText(i_, v, c.kind == Kind::Text ? c.width : 0);
+    ++i_;
+    return *this;
+  }
+  RowBinder& date(const QDate& d) {
+    int year = 0, month = 0, day = 0;
+    if (d.isValid()) d.getDate(&year, &month, &day);
+    if (!d.isValid()) {
+      s_.bindNull(i_);
+    } else if (year < 1 || year > 9999) {
+      s_.bindText(i_, isoDate(d));
+    } else {
+      const char t[10] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                          char('0' + year % 10),   '-',
+                          char('0' + month / 10),  char('0' + month % 10),      '-',
+                          char('0' + day / 10),    char('0' + day % 10)};
+      s_.bindUtf8(i_, QByteArrayView(t, 10));
+    }
+    ++i_;
+    return *this;
+  }
+  RowBinder& variant(const QVariant& v) {
+    const QVariant x = stored(*fields_[i_], v);
+    if (x.isNull() || (x.typeId() == QMetaType::QString && x.toString().isNull())) s_.bindNull(i_);
+    else if (x.typeId() == QMetaType::QString) s_.bindText(i_, x.toString());
+    else s_.bindInt(i_, x.toLongLong());
+    ++i_;
+    return *this;
+  }
+
+ private:
+  BulkInsert& s_;
+  const QList<const Column*>& fields_;
+  int i_ = 0;
+};
 
 const QStringList kProviderFields = {"Provider", "ProviderName", "Insurance", "InsuranceName", "GroupNPI", "NPI",
                                      "PayerID", "BatchID", "Facility", "FacilityName", "FacilityNPI", "EDIReceiver",
@@ -299,10 +350,23 @@ void WorkTables::AppendClaim(const ClaimRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Claims"), kClaimFields);
   static const QString sql = insertSql(QStringLiteral("Claims"), fields);
   if (!claimInsert_) claimInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Claims"));
-  bindAll(*claimInsert_, fields,
-          {r.ID, r.Provider, r.Insurance, r.Facility, r.ClaimNumber, r.ChartNumber, r.CaseNumber, r.PatientsName,
-           r.PatientsDOB, r.InsuredName, r.PolicyNumber, r.GroupNumber, r.CrossOver, r.AcceptAssignment,
-           r.SignatureOnFile, r.DiagnosisCodes});
+  RowBinder(*claimInsert_, fields)
+      .integer(r.ID)
+      .text(r.Provider)
+      .text(r.Insurance)
+      .text(r.Facility)
+      .integer(r.ClaimNumber)
+      .text(r.ChartNumber)
+      .integer(r.CaseNumber)
+      .text(r.PatientsName)
+      .date(r.PatientsDOB)
+      .text(r.InsuredName)
+      .text(r.PolicyNumber)
+      .text(r.GroupNumber)
+      .logical(r.CrossOver)
+      .text(r.AcceptAssignment)
+      .text(r.SignatureOnFile)
+      .variant(r.DiagnosisCodes);
   claimInsert_->step();
 }
 
@@ -310,9 +374,17 @@ void WorkTables::AppendTransaction(const TransactionRow& r) {
   static const QList<const Column*> fields = fieldsOf(QStringLiteral("Transactions"), kTransactionFields);
   static const QString sql = insertSql(QStringLiteral("Transactions"), fields);
   if (!transactionInsert_) transactionInsert_ = std::make_unique<BulkInsert>(db_, sql, QStringLiteral("Transactions"));
-  bindAll(*transactionInsert_, fields,
-          {r.ClaimNumber, r.ProcedureCode, r.Date, r.DateTo, r.Modifiers, r.POS, r.DPointers,
-           QVariant::fromValue(r.Units), QVariant::fromValue(r.Amount), r.EntryNumber});
+  RowBinder(*transactionInsert_, fields)
+      .integer(r.ClaimNumber)
+      .text(r.ProcedureCode)
+      .date(r.Date)
+      .date(r.DateTo)
+      .text(r.Modifiers)
+      .text(r.POS)
+      .text(r.DPointers)
+      .money(r.Units)
+      .money(r.Amount)
+      .integer(r.EntryNumber);
   transactionInsert_->step();
 }
 
@@ -333,12 +405,29 @@ void WorkTables::update(const QString& table, const QString& keyColumn, qint64 k
                             .arg(q(table), sets.join(", "), q(keyColumn), mark(int(fields.size())));
     found = statements_.insert(cacheKey, db_.prepare(sql));
   }
-  QSqlQuery& s = found.value();
+  QList<QVariant> bound;
+  QStringList setKeys;
+  // Only a Providers row is one row for good (its own key); a claim number
+  // may gain a row after an update.
+  const bool remembered = table == QLatin1String("Providers");
+  bool unchanged = remembered;
   int i = 0;
-  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) s.bindValue(mark(i), stored(*fields[i], it.value()));
+  for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+    bound << stored(*fields[i], it.value());
+    setKeys << table + u'\x1f' + QLatin1String(fields[i]->name) + u'\x1f' + QString::number(key);
+    const auto last = lastSet_.constFind(setKeys.last());
+    unchanged = unchanged && last != lastSet_.constEnd() && sameStored(last.value(), bound.last());
+  }
+  if (unchanged) return;
+  QSqlQuery& s = found.value();
+  for (i = 0; i < bound.size(); ++i) s.bindValue(mark(i), bound[i]);
   s.bindValue(mark(i), key);
+  // Forgotten first: a failed statement leaves nothing known about the row.
+  for (const QString& k : setKeys) lastSet_.remove(k);
   db_.run(s, {}, table);
   s.finish();
+  if (remembered)
+    for (i = 0; i < bound.size(); ++i) lastSet_.insert(setKeys[i], bound[i]);
 }
 
 void WorkTables::UpdateProvider(qint64 id, const QVariantMap& values) {
@@ -352,6 +441,7 @@ void WorkTables::UpdateClaim(qint64 claimNumber, const QVariantMap& values) {
 void WorkTables::SetCrossOver(qint64 claimNumber) { UpdateClaim(claimNumber, {{"CrossOver", true}}); }
 
 void WorkTables::FillNullFacility() {
+  lastSet_.clear();
   db_.exec(QStringLiteral("UPDATE \"Providers\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL"), {}, "Providers");
   db_.exec(QStringLiteral("UPDATE \"Claims\" SET \"Facility\" = '' WHERE \"Facility\" IS NULL"), {}, "Claims");
 }

@@ -101,6 +101,10 @@ class WorkTables {
 
   Database& db_;
   QHash<QString, QSqlQuery> statements_;
+  // The value each field of a row was last set to by update(): a build sets
+  // the same provider field of its billing group's row for every claim, and
+  // a value the row already holds needs no statement.
+  QHash<QString, QVariant> lastSet_;
   // The rows a build appends by the thousand go straight to the engine.
   std::unique_ptr<BulkInsert> claimInsert_, transactionInsert_;
 };

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -133,6 +134,7 @@ struct Database::Impl {
   QString path;
   QSqlDatabase db;
   bool inTransaction = false;
+  QHash<QString, std::shared_ptr<NativeStatement>> cached;  // by SQL text and table
 };
 
 Database::Database() : d(std::make_unique<Impl>()) {}
@@ -140,6 +142,7 @@ Database::Database() : d(std::make_unique<Impl>()) {}
 Database::~Database() {
   if (!d) return;
   const QString name = d->connectionName;
+  d->cached.clear();  // finalized before the connection closes
   if (d->db.isOpen()) {
     if (d->inTransaction) QSqlQuery(QStringLiteral("ROLLBACK"), d->db);
     d->db.close();
@@ -486,13 +489,41 @@ void BulkInsert::bindInt(int position, qint64 value) {
   sqlite3_bind_int64(static_cast<sqlite3_stmt*>(stmt_), position + 1, value);
 }
 
+QByteArray& BulkInsert::textBuffer(int position) {
+  if (size_t(position) >= texts_.size()) texts_.resize(size_t(position) + 1);
+  return texts_[size_t(position)];
+}
+
 void BulkInsert::bindText(int position, const QString& text, int maxChars) {
   const qsizetype n = maxChars > 0 && text.size() > maxChars ? maxChars : text.size();
   if (n == 0) {
     sqlite3_bind_text(static_cast<sqlite3_stmt*>(stmt_), position + 1, "", 0, SQLITE_STATIC);  // '' and never NULL
     return;
   }
-  sqlite3_bind_text16(static_cast<sqlite3_stmt*>(stmt_), position + 1, text.utf16(), int(n * 2), SQLITE_TRANSIENT);
+  const ushort* units = text.utf16();
+  bool ascii = true;
+  for (qsizetype i = 0; i < n && ascii; ++i) ascii = units[i] < 0x80;
+  if (!ascii) {
+    sqlite3_bind_text16(static_cast<sqlite3_stmt*>(stmt_), position + 1, units, int(n * 2), SQLITE_TRANSIENT);
+    return;
+  }
+  QByteArray& buffer = textBuffer(position);
+  buffer.resize(n);
+  char* out = buffer.data();
+  for (qsizetype i = 0; i < n; ++i) out[i] = char(units[i]);
+  sqlite3_bind_text(static_cast<sqlite3_stmt*>(stmt_), position + 1, buffer.constData(), int(n), SQLITE_STATIC);
+}
+
+void BulkInsert::bindUtf8(int position, QByteArrayView text) {
+  if (text.isEmpty()) {
+    sqlite3_bind_text(static_cast<sqlite3_stmt*>(stmt_), position + 1, "", 0, SQLITE_STATIC);
+    return;
+  }
+  QByteArray& buffer = textBuffer(position);
+  buffer.resize(text.size());
+  std::memcpy(buffer.data(), text.data(), size_t(text.size()));
+  sqlite3_bind_text(static_cast<sqlite3_stmt*>(stmt_), position + 1, buffer.constData(), int(buffer.size()),
+                    SQLITE_STATIC);
 }
 
 void BulkInsert::step() {
@@ -730,6 +761,13 @@ void Database::snapshot(const QString& databaseFile, const QString& target) {
   }
   sqlite3_close(source);
   sqlite3_close(copy);
+}
+
+NativeStatement& Database::cached(const QString& sql, const QString& table) {
+  const QString key = table + QChar(0x1f) + sql;
+  auto it = d->cached.find(key);
+  if (it == d->cached.end()) it = d->cached.insert(key, std::make_shared<NativeStatement>(*this, sql, table));
+  return *it.value();
 }
 
 NativeStatement::NativeStatement(Database& db, const QString& sql, const QString& table) : db_(db), table_(table) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // Native error code of the practice database for "record or table locked by
 // another user"; a busy SQLite database maps to it.
@@ -38,6 +39,8 @@ struct ColumnUpgrade {
   QString type;          // e.g. "INTEGER", "TEXT"
   QVariant fillValue;    // bound, never pasted
 };
+
+class NativeStatement;
 
 // One connection: the practice database (an SQLite file that the program never
 // creates) or the own-table database of a folder. Statements take :named
@@ -72,6 +75,10 @@ class Database {
   // A prepared statement for reuse across many rows; run it with run().
   QSqlQuery prepare(const QString& sql);
   void run(QSqlQuery& query, const QVariantMap& params = {}, const QString& table = QString());
+  // A statement prepared once for the life of the connection and run again
+  // with NativeStatement::run: for a lookup a build repeats for every claim
+  // or billing group. The caller finishes each run before the next.
+  NativeStatement& cached(const QString& sql, const QString& table = QString());
   QVariant scalar(const QString& sql, const QVariantMap& params = {});
   QList<QVariantMap> rows(const QString& sql, const QVariantMap& params = {});
   // Inserts one row (column names quoted, values bound) and returns the new
@@ -121,6 +128,8 @@ class BulkInsert {
   void bindNull(int position);
   void bindInt(int position, qint64 value);
   void bindText(int position, const QString& text, int maxChars = 0);
+  // Text already in UTF-8 (or plain ASCII), bound as the same text.
+  void bindUtf8(int position, QByteArrayView text);
   // Runs the statement with the values bound; the next row binds every
   // position again.
   void step();
@@ -129,6 +138,10 @@ class BulkInsert {
   Database& db_;
   QString table_;
   void* stmt_ = nullptr;  // sqlite3_stmt*
+  // Each position's text in UTF-8, kept until the row is stepped: the engine
+  // reads it there instead of copying and converting every value it is given.
+  std::vector<QByteArray> texts_;
+  QByteArray& textBuffer(int position);
 };
 
 // A SELECT read straight over the database engine: for readers that walk

@@ -126,12 +126,18 @@ int runCascade(Database& db, const QString& partyCondition, const QVariantMap& p
       params.insert(QLatin1String(kFields[f].param), textValue(args[f]));
     }
     if (!runnable) continue;
-    QSqlQuery q = db.exec(stepSql(partyCondition, step), params, QStringLiteral("MWEDI_ID"));
-    if (q.next()) {
-      const int id = q.value(q.record().indexOf(QStringLiteral("ID"))).toInt();
+    // The steps run for every billing group and claim: each is prepared once
+    // for the connection.
+    NativeStatement& q = db.cached(stepSql(partyCondition, step), QStringLiteral("MWEDI_ID"));
+    if (q.run(params)) {
+      int column = -1;
+      for (int i = 0; i < q.columnCount() && column < 0; ++i)
+        if (q.columnName(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) column = i;
+      const int id = column < 0 ? 0 : q.value(column).toInt();
       q.finish();
       return id;
     }
+    q.finish();
   }
   return kNoEdiId;
 }

@@ -42,7 +42,7 @@ void Tfrm837i::Build2010BA(bool /*diagnostic*/, const QString& relationship) {
     const QString incomplete =
         QStringLiteral("The subscriber must have a complete address. Chart Number: ") + chartAndCase(claim);
     const QString street1 = claim.text("insdStreet1"), street2 = claim.text("insdStreet2");
-    if (!(street1 + street2).isEmpty())
+    if (!(street1.isEmpty() && street2.isEmpty()))
       X12.write(WriteN3(X12, street1, street2));
     else
       AddError(incomplete);
@@ -99,7 +99,7 @@ void Tfrm837i::Build2010CA() {
   X12.write(WriteN4(X12, claim.text("pCity"), claim.text("pState"), claim.text("pZipCode"), claim.text("pCountry")));
   // The guide requires the patient's address and birth date in this loop; a
   // file without them is rejected.
-  if ((claim.text("pStreet1") + claim.text("pStreet2")).isEmpty() || claim.text("pCity").isEmpty())
+  if ((claim.text("pStreet1").isEmpty() && claim.text("pStreet2").isEmpty()) || claim.text("pCity").isEmpty())
     AddError(QStringLiteral("The patient must have a complete address. Chart Number: ") + chartAndCase(claim));
   const QString birth = FormatDateValue(claim.date("pDateOfBirth"));
   if (birth.isEmpty())

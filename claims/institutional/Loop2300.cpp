@@ -146,7 +146,7 @@ void Tfrm837i::Build2300(bool diagnostic, const QString& claimType) {
         if (status.isEmpty() && field == QLatin1String("Discharge_Status")) status = value;
       }
     }
-    if (!(type + source + status).isEmpty()) {
+    if (!(type.isEmpty() && source.isEmpty() && status.isEmpty())) {
       annotate(QStringLiteral("    Institutional Claim Code - Medisoft UB04 fields"));
       X12.write(WriteCL1(X12, type, source, status));
     }

@@ -35,10 +35,16 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
 
   // The claim's diagnoses through the practice's list, each code's list row
   // read once per build.
+  std::array<QueryRow, 12> listRows;
   {
-    std::array<QueryRow, 12> listRows;
+    // The column names are made once, not for every claim.
+    static const std::array<QString, 12> diagColumns = [] {
+      std::array<QString, 12> c;
+      for (size_t i = 0; i < 12; ++i) c[i] = QStringLiteral("Diag%1").arg(i + 1);
+      return c;
+    }();
     for (size_t i = 0; i < 12; ++i) {
-      const QString code = claim.value(QStringLiteral("Diag%1").arg(i + 1)).toString();
+      const QString code = claim.value(diagColumns[i]).toString();
       if (code.isEmpty()) continue;
       auto found = Ctx.DiagnosisListRows.constFind(code);
       if (found == Ctx.DiagnosisListRows.constEnd())
@@ -48,7 +54,7 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
     }
     Ctx.Diagnosis = ClaimDiagnoses::DiagnosisRowOf(ClaimForm::Institutional, listRows);
   }
-  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromRow(Ctx.Diagnosis);
+  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromListRows(ClaimForm::Institutional, listRows);
   {
     const ClaimDiagnoses::IcdVersion version = ClaimDiagnoses::ChooseIcdVersion(
         ClaimForm::Institutional, claimNo, Ctx.Payer.date("ICD 10 Effective Date"), Ctx.Payer.text("Diagnosis Code Set"),
@@ -95,12 +101,18 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
 
   if (!ubf.text("Other_Procedure_Box74A").isEmpty()) {
     annotate(QStringLiteral("    Other Procedure Information - Medisoft UB04 Fields"));
+    static const std::array<std::pair<QString, QString>, 5> boxes = [] {
+      std::array<std::pair<QString, QString>, 5> b;
+      size_t i = 0;
+      for (const char* box : {"A", "B", "C", "D", "E"}) {
+        const QString letter = QString::fromLatin1(box);
+        b[i++] = {QStringLiteral("Other_Procedure_Box74") + letter,
+                  QStringLiteral("Other_Procedure_Box74%1_DATE").arg(letter.toLower())};
+      }
+      return b;
+    }();
     QList<DatedCode> procedures;
-    for (const char* box : {"A", "B", "C", "D", "E"}) {
-      const QString letter = QString::fromLatin1(box);
-      procedures << DatedCode{ubf.text(QStringLiteral("Other_Procedure_Box74") + letter),
-                              dateOf(ubf, QStringLiteral("Other_Procedure_Box74%1_DATE").arg(letter.toLower()))};
-    }
+    for (const auto& [codeColumn, dateColumn] : boxes) procedures << DatedCode{ubf.text(codeColumn), dateOf(ubf, dateColumn)};
     X12.write(WriteHIDated(X12, procedureQualifier(icd10), procedures));
   }
 
@@ -116,25 +128,37 @@ void Tfrm837i::writeDiagnosesAndCodes(bool diagnostic) {
 
   if (!ubf.text("Occurrence_Code31A").isEmpty()) {
     annotate(QStringLiteral("    Occurence Information - Medisoft UB04 Fields"));
+    static const std::array<std::pair<QString, QString>, 8> boxes = [] {
+      std::array<std::pair<QString, QString>, 8> b;
+      size_t i = 0;
+      for (const char* row : {"a", "b"})
+        for (int box = 31; box <= 34; ++box) {
+          const QString code = QStringLiteral("Occurrence_Code%1%2").arg(box).arg(QLatin1String(row));
+          b[i++] = {code, code + QStringLiteral("_Date")};
+        }
+      return b;
+    }();
     QList<DatedCode> occurrences;
-    for (const char* row : {"a", "b"})
-      for (int box = 31; box <= 34; ++box) {
-        const QString code = QStringLiteral("Occurrence_Code%1%2").arg(box).arg(QLatin1String(row));
-        occurrences << DatedCode{ubf.text(code), dateOf(ubf, code + QStringLiteral("_Date"))};
-      }
+    for (const auto& [codeColumn, dateColumn] : boxes) occurrences << DatedCode{ubf.text(codeColumn), dateOf(ubf, dateColumn)};
     X12.write(WriteHIOccurrenceCodes(X12, occurrences));
   }
 
   if (!ubf.text("Value_Code39a").isEmpty()) {
     annotate(QStringLiteral("    Value Information - Medisoft UB04 Fields"));
+    static const std::array<std::pair<QString, QString>, 12> boxes = [] {
+      std::array<std::pair<QString, QString>, 12> b;
+      size_t i = 0;
+      for (const char* row : {"a", "b", "c", "d"})
+        for (int box = 39; box <= 41; ++box) {
+          const QString code = QStringLiteral("Value_Code%1%2").arg(box).arg(QLatin1String(row));
+          b[i++] = {code, code + QStringLiteral("_Amount")};
+        }
+      return b;
+    }();
     QList<ValueCode> values;
-    for (const char* row : {"a", "b", "c", "d"})
-      for (int box = 39; box <= 41; ++box) {
-        const QString code = QStringLiteral("Value_Code%1%2").arg(box).arg(QLatin1String(row));
-        // The amount as its decimal text (125.5), never the stored count.
-        const QString amountColumn = code + QStringLiteral("_Amount");
-        values << ValueCode{ubf.text(code), ubf.isNull(amountColumn) ? QString() : ubf.money(amountColumn).toString()};
-      }
+    // The amount as its decimal text (125.5), never the stored count.
+    for (const auto& [code, amountColumn] : boxes)
+      values << ValueCode{ubf.text(code), ubf.isNull(amountColumn) ? QString() : ubf.money(amountColumn).toString()};
     X12.write(WriteHIValueCodes(X12, values));
   }
 

@@ -3,6 +3,7 @@
 // (2310E) and referring provider (2310F). For payer 04001 the claim options
 // can swap the case's referring provider and the claim's provider between
 // 2310A and 2310F.
+#include <array>
 #include <QCheckBox>
 
 #include "claims/ClaimLoopRules.h"
@@ -31,9 +32,18 @@ QString npiIfPresent(const QString& npi) { return npi.size() == 10 ? npi : QStri
 
 // Legacy identifiers whose upper-cased qualifier occurs within the list.
 void writeLegacyIds(X12Writer& x12, const QueryRow& ids, const QString& qualifierList, int count) {
+  // The names of the first few are made once, not for every claim.
+  static const std::array<std::pair<QString, QString>, 8> names = [] {
+    std::array<std::pair<QString, QString>, 8> a;
+    for (int n = 1; n <= 8; ++n)
+      a[size_t(n - 1)] = {QStringLiteral("Legacy %1").arg(n), QStringLiteral("Legacy Qualifier %1").arg(n)};
+    return a;
+  }();
   for (int n = 1; n <= count; ++n) {
-    const QString value = ids.text(QStringLiteral("Legacy %1").arg(n));
-    const QString qualifier = UpperAscii(ids.text(QStringLiteral("Legacy Qualifier %1").arg(n)));
+    const bool known = n <= int(names.size());
+    const QString value = ids.text(known ? names[size_t(n - 1)].first : QStringLiteral("Legacy %1").arg(n));
+    const QString qualifier = UpperAscii(
+        ids.text(known ? names[size_t(n - 1)].second : QStringLiteral("Legacy Qualifier %1").arg(n)));
     if (value.isEmpty() || qualifier.isEmpty() || !qualifierList.contains(qualifier)) continue;
     x12.write(WriteREF(x12, qualifier, value));
   }
@@ -48,6 +58,22 @@ PersonName personName(const QueryRow& person, const QueryRow& ids) {
     return {QStringLiteral("2"), person.text("First Name") + QLatin1Char(' ') + person.text("Last Name"), QString(),
             QString()};
   return {QStringLiteral("1"), person.text("Last Name"), person.text("First Name"), person.text("Middle Initial")};
+}
+
+// The referring provider's row and its identifier row, read once per build
+// for each provider, payer and category: practice rows the build does not
+// change, which the claims of a payer name again and again.
+const std::pair<QueryRow, QueryRow>& referringRows(Claim837Builder& b, const QString& code, const QString& carrier,
+                                                    const QString& category) {
+  const QString key = code + QChar(0x1f) + carrier + QChar(0x1f) + category;
+  auto found = b.Ctx.ReferringRows.constFind(key);
+  if (found == b.Ctx.ReferringRows.constEnd()) {
+    QueryRow person = b.Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
+    QueryRow ids = b.Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
+                       .first({{"id", GetEDI_ID_ref(b.PracticeDb(), code, carrier, category)}});
+    found = b.Ctx.ReferringRows.insert(key, {std::move(person), std::move(ids)});
+  }
+  return found.value();
 }
 
 }  // namespace
@@ -92,10 +118,9 @@ void Tfrm837i::Build2310A(const QString& claimType, const QString& payerId, bool
     const QString code = claim.text("Referring Provider");
     if (code.isEmpty())
       AddError(QStringLiteral(" Claim Number %1 does not have a Referring Provider.").arg(claim.integer("Claim Number")));
-    Ctx.ReferringProvider = Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
-    Ctx.EdiIdReferring =
-        Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
-            .first({{"id", GetEDI_ID_ref(PracticeDb(), code, group.text("InsuranceCarrier"), group.text("Insurance Class"))}});
+    const auto& rows = referringRows(*this, code, group.text("InsuranceCarrier"), group.text("Insurance Class"));
+    Ctx.ReferringProvider = rows.first;
+    Ctx.EdiIdReferring = rows.second;
     const QueryRow& ids = Ctx.EdiIdReferring;
     personEntityOk(*this, ids, QStringLiteral("attending provider"), code);
     const PersonName n = personName(Ctx.ReferringProvider, ids);
@@ -195,16 +220,15 @@ void Tfrm837i::Build2310F(const QString& claimType, bool diagnostic) {
     // The work row names the person this loop sent: the claim's provider.
     Work().UpdateClaim(claimNumber, {{QStringLiteral("ReferringProvider"), group.text("Provider")},
                                      {QStringLiteral("ReferringProviderName"),
-                                      phy.text("First Name") + QLatin1Char(' ') + phy.text("Last Name")},
+                                      QString(phy.text("First Name") + QLatin1Char(' ') + phy.text("Last Name"))},
                                      {QStringLiteral("ReferringProviderNPI"), npi}});
     return;
   }
 
   const QString code = claim.text("Referring Provider");
-  const QueryRow person = Query(QStringLiteral("qryRefProv.MWRPH"), kReferringSql).first({{"cod", code}});
-  const QueryRow ids =
-      Query(QStringLiteral("qryEDI_ID_ref"), kEdiIdSql)
-          .first({{"id", GetEDI_ID_ref(PracticeDb(), code, group.text("InsuranceCarrier"), group.text("Insurance Class"))}});
+  const auto& rows = referringRows(*this, code, group.text("InsuranceCarrier"), group.text("Insurance Class"));
+  const QueryRow person = rows.first;
+  const QueryRow ids = rows.second;
   // The referring provider is the attending provider.
   if (ids.text("NPI") == Ctx.EdiIdProvider.text("NPI")) return;
   annotate(QStringLiteral("    Referring Provider - Medisoft Referring Provider"));
@@ -214,7 +238,7 @@ void Tfrm837i::Build2310F(const QString& claimType, bool diagnostic) {
                            .middle = n.middle, .idQualifier = QStringLiteral("XX"), .id = npiIfPresent(ids.text("NPI"))}));
   Work().UpdateClaim(claimNumber, {{QStringLiteral("ReferringProvider"), code},
                                    {QStringLiteral("ReferringProviderName"),
-                                    n.first + QLatin1Char(' ') + n.middle + QLatin1Char(' ') + n.last},
+                                    QString(n.first + QLatin1Char(' ') + n.middle + QLatin1Char(' ') + n.last)},
                                    {QStringLiteral("ReferringProviderNPI"), ids.text("NPI")}});
   writeLegacyIds(X12, ids, QStringLiteral(";0B;1G;G2;"), 2);
 }

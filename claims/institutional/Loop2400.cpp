@@ -52,7 +52,9 @@ void Tfrm837i::BuildLoop2400(const QString& claimType, const QString& billType, 
   if (pointers.isEmpty()) AddError(QStringLiteral("Claim ") + claimId + QStringLiteral(" has no diagnosis pointers."));
 
   std::array<QString, 4> modifiers;
-  for (int i = 0; i < 4; ++i) modifiers[size_t(i)] = charge.text(QStringLiteral("Modifier %1").arg(i + 1));
+  static const std::array<QString, 4> modifierColumns = {QStringLiteral("Modifier 1"), QStringLiteral("Modifier 2"),
+                                                         QStringLiteral("Modifier 3"), QStringLiteral("Modifier 4")};
+  for (int i = 0; i < 4; ++i) modifiers[size_t(i)] = charge.text(modifierColumns[size_t(i)]);
   QString procedure = (bundled ? bundleCode() : procedureCodeFor(charge, Ctx.Payer.text("Procedure Code Set")))
                           .left(5)
                           .toUpper();

@@ -81,7 +81,7 @@ QString Tfrm837i::ClaimFileName(const QString& partner, qint64 ctl, const QDateT
            QStringLiteral(".837");
   if (partner == QLatin1String("ZIRMED")) {
     const QString prefix = PlainFileNamePart(receiverFileName);
-    return prefix.isEmpty() ? c + QStringLiteral(".CLI") : prefix + u'_' + c + QStringLiteral(".CLI");
+    return prefix.isEmpty() ? QString(c + QStringLiteral(".CLI")) : QString(prefix + u'_' + c + QStringLiteral(".CLI"));
   }
   return c + QStringLiteral(".837");
 }

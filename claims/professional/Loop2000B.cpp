@@ -49,7 +49,7 @@ void Tfrm837p::Build2010BA(bool /*diagnostic*/, const QString& relationshipCode)
       const QString incomplete =
           QStringLiteral("The employer must have a complete address. Chart Number: ") + chartAndCase(claim);
       const QString street1 = emp.text(QStringLiteral("Street 1")), street2 = emp.text(QStringLiteral("Street 2"));
-      if (!(street1 + street2).isEmpty())
+      if (!QString(street1 + street2).isEmpty())
         X12.write(WriteN3(X12, street1, street2));
       else
         AddError(incomplete);
@@ -87,7 +87,7 @@ void Tfrm837p::Build2010BA(bool /*diagnostic*/, const QString& relationshipCode)
     const QString incomplete =
         QStringLiteral("The subscriber must have a complete address. Chart Number: ") + chartAndCase(claim);
     const QString street1 = claim.text(QStringLiteral("insdStreet1")), street2 = claim.text(QStringLiteral("insdStreet2"));
-    if (!(street1 + street2).isEmpty())
+    if (!QString(street1 + street2).isEmpty())
       X12.write(WriteN3(X12, street1, street2));
     else
       AddError(incomplete);
@@ -166,7 +166,7 @@ void Tfrm837p::Build2010CA() {
       QStringLiteral("The patient must have a complete address. Chart Number: ") + chartAndCase(claim);
   const QString street1 = claim.text(QStringLiteral("pStreet1")), street2 = claim.text(QStringLiteral("pStreet2"));
   X12.write(WriteN3(X12, street1, street2));
-  if ((street1 + street2).isEmpty()) AddError(incomplete);
+  if (QString(street1 + street2).isEmpty()) AddError(incomplete);
   const QString city = claim.text(QStringLiteral("pCity")), state = claim.text(QStringLiteral("pState")),
                 zip = claim.text(QStringLiteral("pZipCode"));
   X12.write(WriteN4(X12, city, state, zip, claim.text(QStringLiteral("pCountry"))));

@@ -82,7 +82,7 @@ QString claimChargesColumns(const char* policy) {
 const char* policyOf(const QString& claimType) { return claimType == QLatin1String("S") ? "2" : "1"; }
 
 const QString& claimChargesSql(const QString& claimType) {
-  auto make = [](const char* policy) {
+  auto make = [](const char* policy) -> QString {
     return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", ") + claimChargesColumns(policy) +
            claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim");
   };
@@ -444,13 +444,13 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
   const QVariantMap byClaim{{QStringLiteral("claim"), claimNo}};
   // The claim's diagnosis row stays current for the pointers of its lines.
   // The practice's diagnosis list is read once per code and build.
+  std::array<QueryRow, 12> listRows;
   {
     static const std::array<QString, 12> diagColumns = [] {
       std::array<QString, 12> c;
       for (size_t i = 0; i < 12; ++i) c[i] = QStringLiteral("Diag%1").arg(i + 1);
       return c;
     }();
-    std::array<QueryRow, 12> listRows;
     for (size_t i = 0; i < 12; ++i) {
       // Compared as stored, as the list's join compares it.
       const QString code = claim.value(diagColumns[i]).toString();
@@ -464,7 +464,7 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
     }
     Ctx.Diagnosis = ClaimDiagnoses::DiagnosisRowOf(ClaimForm::Professional, listRows);
   }
-  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromRow(Ctx.Diagnosis);
+  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromListRows(ClaimForm::Professional, listRows);
   {
     const ClaimDiagnoses::IcdVersion version = ClaimDiagnoses::ChooseIcdVersion(
         ClaimForm::Professional, claimNo, Ctx.Payer.date(QStringLiteral("ICD 10 Effective Date")),

@@ -2,6 +2,7 @@
 // primary care provider (2310A), rendering provider (2310B), service facility
 // (2310C), supervising provider (2310D) and the ambulance pick-up and drop-off
 // locations (2310E, 2310F).
+#include <array>
 #include <QCheckBox>
 
 #include "claims/x12/ANSI5010Segments.h"
@@ -43,16 +44,25 @@ qsizetype zipLength(const QString& zip) { return text::AlphaNumOnly(zip, false).
 // however many claims share the party. Whole lines are compared, so one
 // party's message never hides another's whose code ends the same way.
 void addErrorOnce(Tfrm837p& b, const QString& message) {
-  if ((QLatin1Char('\n') + b.ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
+  if (QString(QLatin1Char('\n') + b.ErrorText).contains(QString(QLatin1Char('\n') + message + QLatin1Char('\n')))) return;
   b.AddError(message);
 }
 
 // The legacy identifiers "Legacy 1" to "Legacy <count>" of an identifier row
 // whose upper-cased qualifier occurs within the list text.
 void writeLegacyIds(X12Writer& x12, const QueryRow& ids, const QString& qualifierList, int count) {
+  // The names of the first few are made once, not for every claim.
+  static const std::array<std::pair<QString, QString>, 8> names = [] {
+    std::array<std::pair<QString, QString>, 8> a;
+    for (int n = 1; n <= 8; ++n)
+      a[size_t(n - 1)] = {QStringLiteral("Legacy %1").arg(n), QStringLiteral("Legacy Qualifier %1").arg(n)};
+    return a;
+  }();
   for (int n = 1; n <= count; ++n) {
-    const QString value = ids.text(QStringLiteral("Legacy %1").arg(n));
-    const QString qualifier = UpperAscii(ids.text(QStringLiteral("Legacy Qualifier %1").arg(n)));
+    const bool known = n <= int(names.size());
+    const QString value = ids.text(known ? names[size_t(n - 1)].first : QStringLiteral("Legacy %1").arg(n));
+    const QString qualifier = UpperAscii(
+        ids.text(known ? names[size_t(n - 1)].second : QStringLiteral("Legacy Qualifier %1").arg(n)));
     if (value.isEmpty() || qualifier.isEmpty() || !qualifierList.contains(qualifier)) continue;
     x12.write(WriteREF(x12, qualifier, value));
   }
@@ -258,7 +268,7 @@ void Tfrm837p::Build2310F() {
   const QString zip = facility.text(QStringLiteral("Zip Code"));
   X12.write(WriteNM1(X12, {.entity = QStringLiteral("45"), .type = QStringLiteral("2")}));
   if (!street1.isEmpty()) X12.write(WriteN3(X12, street1, QString()));
-  if (!(city + state + zip).isEmpty()) X12.write(WriteN4(X12, city, state.toUpper(), zip, QString()));
+  if (!QString(city + state + zip).isEmpty()) X12.write(WriteN4(X12, city, state.toUpper(), zip, QString()));
   if (!statePasses(state))
     AddError(QStringLiteral("The Facility has an invalid state. For claim ") +
              QString::number(Ctx.Claim.integer(QStringLiteral("Claim Number"))));

@@ -17,7 +17,7 @@ const QString kPurchasedServiceLegacy = QStringLiteral(";0B;1G;G2;");
 // name the provider. Whole lines are compared, so one provider's message
 // never hides another's whose code ends the same way.
 void addErrorOnce(Tfrm837p& b, const QString& message) {
-  if ((QLatin1Char('\n') + b.ErrorText).contains(QLatin1Char('\n') + message + QLatin1Char('\n'))) return;
+  if (QString(QLatin1Char('\n') + b.ErrorText).contains(QString(QLatin1Char('\n') + message + QLatin1Char('\n')))) return;
   b.AddError(message);
 }
 

@@ -39,7 +39,7 @@ QString Tfrm837p::ClaimFileName(const QString& partner, qint64 ctl, const QDateT
   const QString c = QString::number(ctl);
   if (partner == QLatin1String("ZIRMED")) {
     const QString prefix = PlainFileNamePart(receiverFileName);
-    return prefix.isEmpty() ? c + QStringLiteral(".CLP") : prefix + u'_' + c + QStringLiteral(".CLP");
+    return prefix.isEmpty() ? QString(c + QStringLiteral(".CLP")) : QString(prefix + u'_' + c + QStringLiteral(".CLP"));
   }
   if (partner == QLatin1String("CAPARIO") || partner == QLatin1String("MDONLINE")) return c + QStringLiteral(".CLM");
   if (partner == QLatin1String("P2PLINK"))

@@ -187,7 +187,7 @@ QString WriteHIDated(X12Writer& w, const QString& qualifier, const QList<DatedCo
   QString q = qualifier;
   if (!q.startsWith(kStar)) q.prepend(kStar);
   if (!q.endsWith(QLatin1Char(':'))) q += QLatin1Char(':');
-  auto element = [&q](const DatedCode& c) {
+  auto element = [&q](const DatedCode& c) -> QString {
     const QString date = FormatDateValue(c.date);
     return q + c.code + (date.isEmpty() ? QString() : QStringLiteral(":D8:") + date);
   };

@@ -68,11 +68,17 @@ void X12Writer::detach() {
 
 void X12Writer::write(const QString& text) {
   if (text.isEmpty()) return;
-  const QByteArray bytes = text.toLatin1();
   if (buffer_) {
-    buffer_->append(bytes);
+    // Latin-1 straight into the buffer, as toLatin1 gives it ('?' for any
+    // other character), without a copy of every segment.
+    const qsizetype at = buffer_->size();
+    buffer_->resize(at + text.size());
+    char* out = buffer_->data() + at;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) out[i] = in[i] > 0xff ? '?' : char(in[i]);
     return;
   }
+  const QByteArray bytes = text.toLatin1();
   if (!device_) return;
   auto* file = qobject_cast<QFileDevice*>(device_);
   const QString target = file ? file->fileName() : QStringLiteral("the claim file");

@@ -138,3 +138,28 @@ TEST(Diagnoses, ConditionIndicators) {
   EXPECT_TRUE(SendsConditionCodes(codes));
   EXPECT_EQ(ANSI5010Segments::WriteHIConditionCodes(x12, codes), "HI*BG:07*BG:A1~");
 }
+
+// The diagnoses read straight from the list rows are those read through the
+// row made of them: blanks after a code, NULL fields, absent rows and rows of
+// a list that lacks the code, for both forms (null texts stay null).
+TEST(DiagnosesFromListRows, ReadAsThroughTheMadeRow) {
+  const QVariant null(QMetaType::fromType<QString>());
+  std::array<QueryRow, 12> rows;
+  rows[0] = QueryRow::fromValues({{"Code 1", "J45  "}, {"Description", "Asthma "}, {"Code 2", "493.90"},
+                                  {"Code 2 Description", "ASTHMA"}, {"Code 3", "J45.909 "}, {"Code 3 Description", ""}});
+  rows[1] = QueryRow::fromValues({{"Code 1", "Z00"}, {"Description", null}, {"Code 2", null},
+                                  {"Code 2 Description", null}, {"Code 3", "Z00.00"}, {"Code 3 Description", "Exam"}});
+  rows[3] = QueryRow::fromValues({{"Code 1", 42}, {"Description", "  "}, {"Code 2", 7},
+                                  {"Code 2 Description", "x"}, {"Code 3", null}, {"Code 3 Description", null}});
+  for (ClaimForm form : {ClaimForm::Professional, ClaimForm::Institutional}) {
+    const DiagnosisList expected = DiagnosesFromRow(DiagnosisRowOf(form, rows));
+    const DiagnosisList direct = DiagnosesFromListRows(form, rows);
+    for (size_t i = 0; i < 12; ++i) {
+      for (auto field : {&Diagnosis::code, &Diagnosis::description, &Diagnosis::icd9, &Diagnosis::icd9Description,
+                         &Diagnosis::icd10, &Diagnosis::icd10Description}) {
+        EXPECT_EQ(direct[i].*field, expected[i].*field) << i;
+        EXPECT_EQ((direct[i].*field).isNull(), (expected[i].*field).isNull()) << i;
+      }
+    }
+  }
+}

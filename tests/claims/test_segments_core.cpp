@@ -160,7 +160,9 @@ TEST(SegmentCore, WriteAppendsLatin1BytesAndIgnoresEmptyTexts) {
   w.write("NM1*85*2*CAF\u00c9~");
   w.write(QString());
   w.write("N3*NA~");
-  EXPECT_EQ(bytes, QByteArray("NM1*85*2*CAF\xc9~N3*NA~"));
+  // Outside Latin-1 each UTF-16 unit is one '?' (Ł, and both halves of an emoji).
+  w.write(QString::fromUtf8("REF*\xc5\x81\xf0\x9f\x98\x80~"));
+  EXPECT_EQ(bytes, QByteArray("NM1*85*2*CAF\xc9~N3*NA~REF*???~"));
 }
 
 TEST(SegmentCore, WriteFlushesEachSegmentToTheFileAndReportsAFailedWrite) {

@@ -2,6 +2,10 @@
 
 #include "claims/ClaimSelection.h"
 
+#include <QTemporaryDir>
+
+#include "platform/Database.h"
+
 namespace {
 
 using ClaimSelection::StatusRule;
@@ -356,4 +360,29 @@ TEST(ClaimSelection, ServiceLinesAreTheResponsibleChargesWithoutTheBundleCode) {
   entries.clear();
   for (const QueryRow& r : lines("G0001")) entries << r.integer("Entry Number");
   EXPECT_EQ(entries, (QList<qint64>{visit, noCode}));
+}
+
+// A date column read from a row the engine held reads as the same column
+// given as a value: the common ISO form, the white space around it, and the
+// texts the general reading refuses or takes in part.
+TEST(QueryRowDates, StoredTextReadsAsTheSameValue) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto db = Database::openFolder(dir.path() + QLatin1Char('/'));
+  RowQuery query(*db, QStringLiteral("SELECT :v AS \"Day\""));
+  const QStringList texts = {QStringLiteral("2024-01-05"),          QStringLiteral(" 2024-01-05\t"),
+                             QStringLiteral("\r\n2024-01-05 \v\f"), QString(QChar(1)) + QStringLiteral("2024-01-05"),
+                             QStringLiteral("2024-01-05 10:11:12"), QStringLiteral("0000-00-00"),
+                             QStringLiteral("2024-13-45"),          QStringLiteral("2024-1-5"),
+                             QStringLiteral("01/05/2024"),          QStringLiteral(""),
+                             QStringLiteral("   "),                 QStringLiteral("2024-01-05") + QChar(0xA0),
+                             QString(QChar(0xA0)) + QStringLiteral("2024-01-05"),
+                             QString(QChar(0xFF12)) + QStringLiteral("024-01-05"),
+                             QStringLiteral("2024-01-0x"),          QStringLiteral("2024/01/05")};
+  for (const QString& text : texts) {
+    const QDate expected = QueryRow::fromValues({{QStringLiteral("Day"), text}}).date(QStringLiteral("Day"));
+    EXPECT_EQ(query.first({{QStringLiteral("v"), text}}).date(QStringLiteral("Day")), expected) << text.toStdString();
+  }
+  EXPECT_EQ(query.first({{QStringLiteral("v"), QStringLiteral(" 2024-01-05 ")}}).date(QStringLiteral("Day")),
+            QDate(2024, 1, 5));
 }
