@@ -90,7 +90,7 @@ struct PostingRun::State {
   void postClaim(Database& practice, PaymentWriters& writers, BillingNotes& notes, Claim& claim,
                  const Progress& progress);
   void deny(Database& practice, BillingNotes& notes, Claim& claim);
-  void postLine(Database& practice, PaymentWriters& writers, Claim& claim, Line& line);
+  void postLine(PaymentWriters& writers, Claim& claim, Line& line);
   void postAdjustment(PaymentWriters& writers, Claim& claim, Line& line, Adjustment& a);
   void complete(PaymentWriters& writers, const Line& line);
   void storeWorking(Database& work, const PaymentWriters& writers);
@@ -361,7 +361,7 @@ void PostingRun::State::complete(PaymentWriters& writers, const Line& line) {
                 QStringLiteral("MWTRN"));
 }
 
-void PostingRun::State::postLine(Database& practice, PaymentWriters& writers, Claim& claim, Line& line) {
+void PostingRun::State::postLine(PaymentWriters& writers, Claim& claim, Line& line) {
   // P2.
   if (line.status != kCanBePosted && line.reason != kSimilarPayment) return;
   // P3.
@@ -403,7 +403,7 @@ void PostingRun::State::postClaim(Database& practice, PaymentWriters& writers, B
     for (Line& line : claim.lines) {
       place.line = &line;
       if (progress.line) progress.line();
-      postLine(practice, writers, claim, line);
+      postLine(writers, claim, line);
     }
     place.line = nullptr;
   }
