@@ -90,9 +90,9 @@ struct PostingRun::State {
   void postClaim(Database& practice, PaymentWriters& writers, BillingNotes& notes, Claim& claim,
                  const Progress& progress);
   void deny(Database& practice, BillingNotes& notes, Claim& claim);
-  void postLine(Database& practice, PaymentWriters& writers, Claim& claim, Line& line);
-  void postAdjustment(Database& practice, PaymentWriters& writers, Claim& claim, Line& line, Adjustment& a);
-  void complete(Database& practice, PaymentWriters& writers, const Line& line);
+  void postLine(PaymentWriters& writers, Claim& claim, Line& line);
+  void postAdjustment(PaymentWriters& writers, Claim& claim, Line& line, Adjustment& a);
+  void complete(PaymentWriters& writers, const Line& line);
   void storeWorking(Database& work, const PaymentWriters& writers);
 
   QString paymentDate(const QString& format) const {
@@ -105,13 +105,13 @@ struct PostingRun::State {
     const QDate d = QDate::fromString(line.dateFrom, Qt::ISODate);
     return d.isValid() ? DateText::shortDate(d) : QStringLiteral("Insurance Payment");
   }
-  QString comment(Database& practice, const Claim& claim) {
+  QString comment(const Claim& claim) {
     return text(sql->scalar(
         QStringLiteral(R"(SELECT "Comment" FROM "MWCLA" WHERE "Claim Number" = :clm AND "Chart Number" = :chart)"),
         {{"clm", claim.claimNumber}, {"chart", claim.chart}}));
   }
   // updtClaimStatMemo1, 2, 3: the payer's claim status and the comment.
-  void updtClaimStatMemo(Database& practice, const Claim& claim, const QString& status, const QString& memo) {
+  void updtClaimStatMemo(const Claim& claim, const QString& status, const QString& memo) {
     if (claim.clmSeq < 1 || claim.clmSeq > 3) return;
     sql->run(QStringLiteral(R"(UPDATE "MWCLA" SET %1 = :stat, "Comment" = :mem,
                     "User Code" = CASE WHEN :usr = '' THEN "User Code" ELSE :usr2 END
@@ -252,8 +252,8 @@ void PostingRun::State::deny(Database& practice, BillingNotes& notes, Claim& cla
   }
   if (options.updateClaimStatusDenied) {
     place.step = QStringLiteral("The status and comment of a denied claim");
-    const QString current = comment(practice, claim);
-    if (!current.contains(checkNumber())) updtClaimStatMemo(practice, claim, QStringLiteral("5"), denial + current);
+    const QString current = comment(claim);
+    if (!current.contains(checkNumber())) updtClaimStatMemo(claim, QStringLiteral("5"), denial + current);
     for (const QVariantMap& t : transactions) {
       const QString documentation = text(t.value("Documentation"));
       if (documentation.contains(checkNumber())) continue;
@@ -263,7 +263,7 @@ void PostingRun::State::deny(Database& practice, BillingNotes& notes, Claim& cla
   }
 }
 
-void PostingRun::State::postAdjustment(Database& practice, PaymentWriters& writers, Claim& claim, Line& line,
+void PostingRun::State::postAdjustment(PaymentWriters& writers, Claim& claim, Line& line,
                                        Adjustment& a) {
   const int cs = claim.claimStatus.toInt();
   // J1: a challenged adjustment puts the claim in challenge, applied or not.
@@ -277,8 +277,8 @@ void PostingRun::State::postAdjustment(Database& practice, PaymentWriters& write
                          paymentDate(QStringLiteral("MM-dd-yyyy")) + kBreak + QStringLiteral(" Check number ") +
                          checkNumber() + kBreak + QStringLiteral(" Check Amount ") + checkAmount() + kBreak + a.mapGroup +
                          QStringLiteral("-") + a.mapReason + QStringLiteral(" ") + a.description + kBreak +
-                         comment(practice, claim);
-    updtClaimStatMemo(practice, claim, QStringLiteral("4"), memo);
+                         comment(claim);
+    updtClaimStatMemo(claim, QStringLiteral("4"), memo);
   }
   // J2.
   const std::optional<Money> chargeAmount = writers.chargeAmount(line.charge);
@@ -343,7 +343,7 @@ void PostingRun::State::postAdjustment(Database& practice, PaymentWriters& write
   a.dirty = true;
 }
 
-void PostingRun::State::complete(Database& practice, PaymentWriters& writers, const Line& line) {
+void PostingRun::State::complete(PaymentWriters& writers, const Line& line) {
   const QVariantMap c = sql->rows(QStringLiteral(
       R"(SELECT "Amount", "Insurance 1 Amount Paid", "Insurance 2 Amount Paid", "Insurance 3 Amount Paid",
                 "Attorney Amount Paid", "Guarantor Amount Paid", "Adjustment Amount" FROM "MWTRN" WHERE "Entry Number" = :ent)"),
@@ -361,7 +361,7 @@ void PostingRun::State::complete(Database& practice, PaymentWriters& writers, co
                 QStringLiteral("MWTRN"));
 }
 
-void PostingRun::State::postLine(Database& practice, PaymentWriters& writers, Claim& claim, Line& line) {
+void PostingRun::State::postLine(PaymentWriters& writers, Claim& claim, Line& line) {
   // P2.
   if (line.status != kCanBePosted && line.reason != kSimilarPayment) return;
   // P3.
@@ -387,11 +387,11 @@ void PostingRun::State::postLine(Database& practice, PaymentWriters& writers, Cl
                   QStringLiteral("MWTRN"));
   }
   // P4.
-  for (Adjustment& a : line.adjustments) postAdjustment(practice, writers, claim, line, a);
+  for (Adjustment& a : line.adjustments) postAdjustment(writers, claim, line, a);
   // P5.
   if (options.markAllComplete) {
     place.step = QStringLiteral("The completion of the charge");
-    complete(practice, writers, line);
+    complete(writers, line);
   }
 }
 
@@ -403,7 +403,7 @@ void PostingRun::State::postClaim(Database& practice, PaymentWriters& writers, B
     for (Line& line : claim.lines) {
       place.line = &line;
       if (progress.line) progress.line();
-      postLine(practice, writers, claim, line);
+      postLine(writers, claim, line);
     }
     place.line = nullptr;
   }

@@ -213,7 +213,8 @@ void TfrmPostTransmit::List837Claims1Click() {
 }
 
 bool TfrmPostTransmit::ProcessRejects(const QString& fileName) {
-  const ReportRow named{fileName};
+  ReportRow named;
+  named.FileName = fileName;
   const QString path = liveReportPath(named);
   setViewerLines(FileFiling::SplitLines(FileFiling::ReadFileText(path)));
   // Rows an earlier report gathered are never written again by the

@@ -1,7 +1,9 @@
-// Builds the 837 institutional file of a sample practice and reports how long
-// the build took, how many claims it wrote per second and the peak memory of
-// the process. Run by scripts/bench over practices made with
-// make-sample-practice --institutional-claims N, beside bench_837p.
+// Builds the 837 file of a sample practice and reports how long the build
+// took, how many claims it wrote per second and the peak memory of the
+// process. Compiled twice: bench_837p builds the professional file of a
+// practice made with make-sample-practice --claims N, bench_837i (with
+// BENCH_INSTITUTIONAL) the institutional file of one made with
+// --institutional-claims N. Run by scripts/bench.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 
 #include "claims/Tfrm837.h"
 #include "claims/institutional/Tfrm837i.h"
+#include "claims/professional/Tfrm837p.h"
 #include "platform/Database.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/TfrmOutput.h"
@@ -20,6 +23,18 @@
 #include "tools/SamplePractice.h"
 
 namespace {
+
+#ifdef BENCH_INSTITUTIONAL
+using Builder = Tfrm837i;
+constexpr const char* kName = "bench_837i";
+constexpr const char* kPracticeOption = "--institutional-claims";
+QString receiver() { return SamplePractice::institutionalReceiverCode(); }
+#else
+using Builder = Tfrm837p;
+constexpr const char* kName = "bench_837p";
+constexpr const char* kPracticeOption = "--claims";
+QString receiver() { return SamplePractice::receiverCode(); }
+#endif
 
 long peakKiB() {
   rusage usage{};
@@ -39,19 +54,19 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--root") && i + 1 < args.size()) root = args[++i];
     else if (args[i] == QLatin1String("--keep")) keep = true;
     else {
-      err << "usage: bench_837i --root <sample practice root> [--keep]\n";
+      err << "usage: " << kName << " --root <sample practice root> [--keep]\n";
       return 2;
     }
   }
   if (root.isEmpty() || !SamplePractice::exists(root)) {
-    err << "bench_837i: no sample practice under \"" << root
-        << "\" (make-sample-practice --root R --institutional-claims N)\n";
+    err << kName << ": no sample practice under \"" << root << "\" (make-sample-practice --root R " << kPracticeOption
+        << " N)\n";
     return 2;
   }
 
   ReceiverSettings& rs = receiverSettings();
   const QString data = SamplePractice::dataFolder(QFileInfo(root).absoluteFilePath());
-  rs.ReceiverCode = SamplePractice::institutionalReceiverCode();
+  rs.ReceiverCode = receiver();
   rs.SubmitterID = SamplePractice::submitterId();
   rs.PartnerCode = QStringLiteral("NAVICURE");
   rs.DataDirectory = data;
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
   win().frmOutput = &output;
   win().frmProgress = &progress;
 
-  Tfrm837i builder;
+  Builder builder;
   builder.prog = QStringLiteral("TOBRIN");
   QElapsedTimer timer;
   timer.start();
@@ -78,7 +93,7 @@ int main(int argc, char** argv) {
   try {
     ok = builder.BuildAnsiFile(QStringList(), rs.PartnerCode, QStringLiteral("P"), false, false, fileName);
   } catch (const std::exception& e) {
-    err << "bench_837i: the build stopped: " << e.what() << '\n';
+    err << kName << ": the build stopped: " << e.what() << '\n';
     return 1;
   }
   const qint64 ms = timer.elapsed();
