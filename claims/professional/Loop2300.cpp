@@ -65,26 +65,32 @@ QString claimCharges() { return QStringLiteral(" FROM ") + ClaimSelection::Claim
 //     "Date From".
 // Each policy has its own statements: one claim's (parameter :claim), and
 // every claim's, grouped by claim, that the build reads in the claims' order.
+// Every column reads charges only (types before I), so the statements leave
+// payments and adjustments out before any column is computed (chargesOnly).
+// A claim with no charge then has no row in the grouped statement: the walk
+// reads it as a row of nulls, as its columns were before.
 QString claimChargesColumns(const char* policy) {
   const QString billed =
       QStringLiteral("t.\"Transaction Type\" <= 'H' AND t.\"Insurance %1 Responsible\" = 1").arg(QLatin1String(policy));
   return QStringLiteral("SUM(CASE WHEN %1 THEN t.\"Amount\" END) AS \"totalamt\", "
                         "SUM(CASE WHEN %1 THEN t.\"Allowed Amount\" END) AS \"totalAllowed\", "
                         "MIN(CASE WHEN %1 THEN t.\"Date From\" END) AS \"FDOS\", "
-                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' AND t.\"Insurance 1 Responsible\" = 1 "
+                        "MIN(CASE WHEN t.\"Insurance 1 Responsible\" = 1 "
                         "THEN t.\"Place of Service\" END) AS \"Place Of Service\", "
-                        "MIN(CASE WHEN t.\"Transaction Type\" < 'I' THEN t.\"Date From\" END) AS \"FirstDOS\", "
-                        "MAX(CASE WHEN t.\"Transaction Type\" < 'I' THEN COALESCE(t.\"Date To\", t.\"Date From\") "
-                        "END) AS \"LastDOS\"")
+                        "MIN(t.\"Date From\") AS \"FirstDOS\", "
+                        "MAX(COALESCE(t.\"Date To\", t.\"Date From\")) AS \"LastDOS\"")
       .arg(billed);
 }
+
+const char* const chargesOnly = "t.\"Transaction Type\" < 'I'";
 
 const char* policyOf(const QString& claimType) { return claimType == QLatin1String("S") ? "2" : "1"; }
 
 const QString& claimChargesSql(const QString& claimType) {
   auto make = [](const char* policy) -> QString {
     return QStringLiteral("SELECT MIN(k.\"Claim Number\") AS \"Claim Number\", ") + claimChargesColumns(policy) +
-           claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim");
+           claimCharges() + QStringLiteral(" WHERE k.\"Claim Number\" = :claim AND ") +
+           QLatin1String(chargesOnly);
   };
   static const QString primary = make("1"), secondary = make("2");
   return claimType == QLatin1String("S") ? secondary : primary;
@@ -96,7 +102,8 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
 
 QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
   return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
-         claimCharges() + QStringLiteral(" GROUP BY k.\"Claim Number\"");
+         claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly) +
+         QStringLiteral(" GROUP BY k.\"Claim Number\"");
 }
 
 void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QString& payerId) {
