@@ -1,11 +1,11 @@
 // The report inbox's two searches: for the report that contains a text, row
 // by row through the grid, and for a text within the report in the viewer.
-#include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include "inbox/TfrmPostTransmit.h"
+#include "shell/RowSearch.h"
 
 namespace {
 
@@ -57,16 +57,6 @@ void TfrmPostTransmit::tbSearchReportClick() {
 bool TfrmPostTransmit::FindFileContaining(const QString& text, Dialogs::FindDirection direction) {
   const int count = DisplayedRowCount();
   if (count == 0 || text.isEmpty()) return false;
-  const int step = direction == Dialogs::FindDirection::Up ? -1 : 1;
-  auto move = [&] {
-    const int at = FocusedIndex();
-    FocusDisplayed(qBound(0, (at < 0 ? (step > 0 ? -1 : count) : at) + step, count - 1));
-    QCoreApplication::processEvents();
-  };
-  auto atFirstOrLast = [&] {
-    const int at = FocusedIndex();
-    return at <= 0 || at >= count - 1;
-  };
   // The viewer holds the focused row's report as displayed, converted where
   // a converter applies; an XML rendering is never searched.
   auto holdsText = [&] {
@@ -74,27 +64,8 @@ bool TfrmPostTransmit::FindFileContaining(const QString& text, Dialogs::FindDire
     return row && row->EXT != QLatin1String("XML") && ViewerLines().join(u'\n').contains(text, Qt::CaseInsensitive);
   };
 
-  move();
-  bool found = false;
-  bool stoppedAtEnd = false;
-  for (int examined = 0;; ++examined) {
-    if (atFirstOrLast()) {
-      stoppedAtEnd = true;
-      break;
-    }
-    // A long search asks every 200 files whether to go on.
-    if ((examined + 1) % 200 == 0 && !Dialogs::askYesNo(QStringLiteral("Do you wish to continue searching?")))
-      return false;
-    if (holdsText()) {
-      found = true;
-      break;
-    }
-    move();
-  }
-  if (stoppedAtEnd) {
-    found = holdsText();
-    Dialogs::showMessage(found ? QStringLiteral("Text is found in the current file.") : QStringLiteral("No file found."));
-  }
+  const bool found = RowSearch::findRowHolding(
+      count, direction, [this] { return FocusedIndex(); }, [this](int row) { FocusDisplayed(row); }, holdsText);
   if (found && selectInViewer(reFile, text, 0)) reFile->setFocus();
   return found;
 }

@@ -1,6 +1,5 @@
 // The 835 viewer's maintenance commands: marks, filters, the working tables,
 // the check's 835 file, the removal of a file's checks, and the find.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include "remittance/EobsModel.h"
 #include "remittance/Tfrm835View.h"
 #include "shell/TfrmOutput.h"
+#include "shell/RowSearch.h"
 #include "shell/TfrmPracticeManagement.h"
 #include "shell/Vorland.h"
 #include "shell/WindowRegistry.h"
@@ -299,16 +299,6 @@ void Tfrm835View::tbSearch835FileClick() {
 bool Tfrm835View::FindFileContaining(const QString& text, Dialogs::FindDirection direction) {
   const int count = DisplayedRowCount();
   if (count == 0 || text.isEmpty()) return false;
-  const int step = direction == Dialogs::FindDirection::Up ? -1 : 1;
-  auto move = [&] {
-    const int at = FocusedIndex();
-    FocusDisplayed(qBound(0, (at < 0 ? (step > 0 ? -1 : count) : at) + step, count - 1));
-    QCoreApplication::processEvents();
-  };
-  auto atFirstOrLast = [&] {
-    const int at = FocusedIndex();
-    return at <= 0 || at >= count - 1;
-  };
   auto holdsText = [&] {
     const std::optional<QVariantMap> row = FocusedRow();
     if (!row) return false;
@@ -321,25 +311,6 @@ bool Tfrm835View::FindFileContaining(const QString& text, Dialogs::FindDirection
     }
   };
 
-  move();
-  bool found = false;
-  bool stoppedAtEnd = false;
-  for (int examined = 0;; ++examined) {
-    if (atFirstOrLast()) {
-      stoppedAtEnd = true;
-      break;
-    }
-    if ((examined + 1) % 200 == 0 && !Dialogs::askYesNo(QStringLiteral("Do you wish to continue searching?")))
-      return false;
-    if (holdsText()) {
-      found = true;
-      break;
-    }
-    move();
-  }
-  if (stoppedAtEnd) {
-    found = holdsText();
-    Dialogs::showMessage(found ? QStringLiteral("Text is found in the current file.") : QStringLiteral("No file found."));
-  }
-  return found;
+  return RowSearch::findRowHolding(
+      count, direction, [this] { return FocusedIndex(); }, [this](int row) { FocusDisplayed(row); }, holdsText);
 }
