@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "BenchFolders.h"
 #include "app/Startup.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Clock.h"
@@ -33,17 +34,8 @@ void write(const QString& path, const QByteArray& bytes) {
 int main(int argc, char** argv) {
   QTemporaryDir root(QDir::tempPath() + "/sablecrest-bench-XXXXXX");
   const QString base = root.path();
-  for (const char* sub : {"home", "config", "data", "cache", "runtime"}) QDir().mkpath(base + "/" + sub);
-  qputenv("HOME", (base + "/home").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (base + "/cache").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchFolders::usePrivateFolders(base, "Yes\n");  // "Archive file(s)?"
   qputenv("SABLECREST_NOW", "2024-07-01T09:00:00");
-  write(base + "/dialog-script.txt", "Yes\n");  // "Archive file(s)?"
-  qputenv("SABLECREST_DIALOG_SCRIPT", (base + "/dialog-script.txt").toUtf8());
-  qputenv("SABLECREST_DIALOG_LOG", (base + "/dialog-log.txt").toUtf8());
   QApplication app(argc, argv);
   const int rows = argc > 1 ? QString(argv[1]).toInt() : 20000;
   const int old = argc > 2 ? QString(argv[2]).toInt() : 5000;

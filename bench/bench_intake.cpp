@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchFolders.h"
 #include "DurableFloor.h"
 #include "inbox/TfrmPostTransmit.h"
 #include "platform/Database.h"
@@ -145,17 +146,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(quietHandler);
   QTemporaryDir root(QDir::tempPath() + "/sablecrest-bench-XXXXXX");
   const QString base = root.path();
-  for (const char* sub : {"home", "config", "data", "cache", "runtime"}) QDir().mkpath(base + "/" + sub);
-  QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("HOME", (base + "/home").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (base + "/cache").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  write(base + "/dialog-script.txt", "");
-  qputenv("SABLECREST_DIALOG_SCRIPT", (base + "/dialog-script.txt").toUtf8());
-  qputenv("SABLECREST_DIALOG_LOG", (base + "/dialog-log.txt").toUtf8());
+  BenchFolders::usePrivateFolders(base);
   QApplication app(argc, argv);
   int files = 1000, rounds = 3;
   const QStringList args = app.arguments().mid(1);
