@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <cstdio>
@@ -460,11 +459,6 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       progress->show();
       progress->raise();
     }
-    // A bar that repaints at every file costs more than filing a small one:
-    // it moves a few times a second, and shows the last file done.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    int done = 0;
     for (const QString& file : files) {
       if (progress && !progress->isVisible()) {
         progress->show();
@@ -475,11 +469,7 @@ void TfrmPostTransmit::AddFiles(QStringList files, bool printed, bool decrypt) {
       } catch (const std::exception& e) {
         closeAndShow(QString::fromStdString(e.what()));
       }
-      ++done;
-      if (progress && (sinceShown.elapsed() >= 100 || done == int(files.size()))) {
-        progress->gCurrent->setValue(done);
-        sinceShown.restart();
-      }
+      if (progress) progress->gCurrent->setValue(progress->gCurrent->value() + 1);
       QCoreApplication::processEvents();
     }
     if (progress) progress->close();

@@ -90,10 +90,11 @@ TEST(InstitutionalProviders, WhenTheReferringAndFacilityLoopsAreLeftOut) {
     const IP::Result r = b.run();
     const bool facilityLoop = QString::fromLatin1(pos) != "11" && QString::fromLatin1(pos) != "12";
     EXPECT_EQ(!r.in(kI2310E).isEmpty(), facilityLoop) << pos;
-    if (facilityLoop)
+    if (facilityLoop) {
       EXPECT_EQ(r.in(kI2310E), (QStringList{"NM1*77*2*RIVERBEND SURGERY CENTER*****XX*1336204812", "N3*9 OAK ST",
                                             "N4*SPRINGFIELD*IL*627010009", "REF*0B*FAC-77"}))
           << pos;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextEdit>
@@ -129,4 +131,23 @@ TEST(Progress, ShowsTwoGaugesAndATextLine) {
   EXPECT_EQ(progress.gTotal->text(), "25%");
   EXPECT_EQ(progress.gCurrent->text(), "75%");
   progress.close();
+}
+
+TEST(Progress, AGaugeMovedAtEveryItemShowsTheLastValueSoonAndAtTheEnd) {
+  TfrmProgress progress;
+  progress.gCurrent->setRange(0, 1000);
+  for (int i = 1; i < 1000; ++i) progress.gCurrent->setValue(i);
+  // The count is never behind, whatever the bar shows this moment.
+  EXPECT_EQ(progress.gCurrent->value(), 999);
+  QElapsedTimer waited;
+  waited.start();
+  while (static_cast<QProgressBar*>(progress.gCurrent)->value() != 999 && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(static_cast<QProgressBar*>(progress.gCurrent)->value(), 999);
+  progress.gCurrent->setValue(1000);  // the end is shown at once
+  EXPECT_EQ(progress.gCurrent->text(), "100%");
+  // A new range starts afresh: its first value is shown at once.
+  progress.gCurrent->setMaximum(200);
+  progress.gCurrent->setValue(150);
+  EXPECT_EQ(progress.gCurrent->text(), "75%");
 }
