@@ -198,7 +198,7 @@ inline QMap<QString, QList<QVariantMap>> practiceSnapshot(Database& db) {
 
 inline QMap<QString, QList<QVariantMap>> workingSnapshot(Database& db) {
   QMap<QString, QList<QVariantMap>> out;
-  for (const QString& t : {"ERA1000", "ERA2100", "ERA2110", "CAS2110", "ADJCODES"})
+  for (const char* t : {"ERA1000", "ERA2100", "ERA2110", "CAS2110", "ADJCODES"})
     out.insert(t, db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(Database::quoted(t))));
   return out;
 }

@@ -78,8 +78,9 @@ TEST(ClaimReview, EachClaimGetsTheVerdictOfTheFirstRuleThatDecides) {
     EXPECT_EQ(claim["PostingReason"].toString().toStdString(), c.reason);
     EXPECT_EQ(claim["ClmSeq"].toInt(), c.clmSeq);
     // A claim held back leaves none of its lines applied.
-    if (QString(c.status) != "Can be posted")
+    if (QString(c.status) != "Can be posted") {
       for (const QVariantMap& l : s.rows("ERA2110")) EXPECT_EQ(l["Apply"].toInt(), 0);
+    }
   }
 }
 

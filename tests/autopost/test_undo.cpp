@@ -28,9 +28,10 @@ void expectAsBefore(const QMap<QString, QList<QVariantMap>>& before, const QMap<
     ASSERT_EQ(rows.size(), it.value().size()) << it.key().toStdString();
     for (int i = 0; i < rows.size(); ++i)
       for (auto c = it.value()[i].cbegin(); c != it.value()[i].cend(); ++c)
-        if (!keptAsPosted(it.key(), c.key()))
+        if (!keptAsPosted(it.key(), c.key())) {
           EXPECT_EQ(rows[i].value(c.key()), c.value()) << it.key().toStdString() << " row " << i << " "
                                                        << c.key().toStdString();
+        }
   }
 }
 

@@ -98,7 +98,9 @@ struct UpdateSite {
     const QString file = http.path("updates5/" + name);
     writeFile(file, bytes);
     QFile::remove(file + ".sig");
-    if (signer) EXPECT_TRUE(signer->sign(file)) << signer->output().toStdString();
+    if (signer) {
+      EXPECT_TRUE(signer->sign(file)) << signer->output().toStdString();
+    }
   }
   void signedUpdaters() {
     updater("UPDATEME4.EXE", "#!/bin/sh\necho updater 4\n", &publisher);
@@ -257,7 +259,9 @@ TEST(ProgramUpdates, UpdaterWithoutAGoodSignatureIsNeitherPlacedNorStarted) {
     const QString served = site.http.path("updates5/UPDATEME4.EXE");
     if (fault == Fault::Missing) QFile::remove(served + ".sig");
     if (fault == Fault::Wrong) writeFile(served, "#!/bin/sh\necho something else\n");  // signed before
-    if (fault == Fault::OtherKey) ASSERT_TRUE(other.sign(served));
+    if (fault == Fault::OtherKey) {
+      ASSERT_TRUE(other.sign(served));
+    }
     EXPECT_FALSE(site.forced());
     EXPECT_EQ(messages(), QStringList({"MESSAGE [OK] UPDATEME4.EXE has no valid signature and was not started. => OK"}));
     EXPECT_TRUE(runLines().isEmpty());

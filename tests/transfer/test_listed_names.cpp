@@ -42,7 +42,9 @@ QString reachedSettings(const QString& folder) {
 
 void layHostileFolder(const TestServers::Server& server, const QString& folder) {
   serve(server, below(folder, "GOOD.997"), "ACK0001.997");
-  if (!folder.isEmpty()) ASSERT_TRUE(writeFile(server.path(reachedSettings(folder)), "server settings"));
+  if (!folder.isEmpty()) {
+    ASSERT_TRUE(writeFile(server.path(reachedSettings(folder)), "server settings"));
+  }
   ASSERT_TRUE(writeFile(server.path(below(folder, "sub/NESTED.TXT")), "nested"));
 }
 
@@ -177,7 +179,7 @@ struct Row {
   bool handsOver;          // the report goes to the inbox (else it waits in the working folder)
   const char* afterFetch;  // what the server is asked after the fetch: "DELE", "RNFR" or "" (kept)
   int port = 0;            // for a routine that takes its port from the call
-  QString extra;           // the routine's further input
+  QString extra{};         // the routine's further input
 };
 
 QList<Row> downloadingRows() {
@@ -271,6 +273,7 @@ TEST(ListedNames, EveryDownloadingRoutineOfTheTableSkipsCraftedNames) {
     EXPECT_TRUE(messages().isEmpty()) << dialogLog().toStdString();
   }
   for (const TransferRoutines::Routine& routine : TransferRoutines::routines())
-    if (routine.download.when != TransferRoutines::DownloadWhen::Never)
+    if (routine.download.when != TransferRoutines::DownloadWhen::Never) {
       EXPECT_TRUE(covered.contains(routine.name)) << routine.name.toStdString() << " has no case here";
+    }
 }

@@ -104,7 +104,9 @@ TEST(Houses, SendThenReceive) {
       EXPECT_TRUE(r.ftp().FDownloaded);
     }
     EXPECT_EQ(QFile::exists(s.path(h.reports + "/R1.997")), h.leftAt == h.reports + "/R1.997");
-    if (!h.leftAt.isEmpty()) EXPECT_TRUE(QFile::exists(s.path(h.leftAt))) << h.leftAt.toStdString();
+    if (!h.leftAt.isEmpty()) {
+      EXPECT_TRUE(QFile::exists(s.path(h.leftAt))) << h.leftAt.toStdString();
+    }
     if (h.handsOverReports) {
       EXPECT_TRUE(indexedNames().contains("R1.997"));
       EXPECT_FALSE(QFile::exists(work() + "R1.997"));

@@ -36,7 +36,7 @@ TEST(P2pLink, SendPutsIntoInboundAndEmptiesOutboundButTemp) {
     HouseReceiver r("ftpP2P", ServerKind::Sftp, {c.folder + "Inbound", c.folder + "OUTBOUND/old"});
     REQUIRE_HOUSE(r);
     Server& s = *r.server;
-    for (const QString& name : {"R1.997", "R2.TXT", "Temp"}) serve(s, c.folder + "OUTBOUND/" + name, "ACK0001.997");
+    for (const char* name : {"R1.997", "R2.TXT", "Temp"}) serve(s, c.folder + "OUTBOUND/" + name, "ACK0001.997");
     const QString claim = placeClaim();
 
     EXPECT_TRUE(r.ftp().ftpP2P(claim, s.user(), s.password(), s.host(), work(), c.receiverFilePath, 0))

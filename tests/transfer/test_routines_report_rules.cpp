@@ -188,8 +188,12 @@ TEST(Tmhp, TlsWheneverTheServerOffersIt) {
     const QString log = r.ftp().StatusText();
     const QString warning = "The password goes to 127.0.0.1 unencrypted (the server offers no TLS).";
     EXPECT_EQ(log.contains(warning), c.plainWarning) << log.toStdString();
-    if (c.plainWarning) EXPECT_LT(log.indexOf(warning), log.indexOf("PASS ****"));
-    if (c.sent) EXPECT_EQ(r.ftp().ftpConn->tlsInUse(), c.tls);
+    if (c.plainWarning) {
+      EXPECT_LT(log.indexOf(warning), log.indexOf("PASS ****"));
+    }
+    if (c.sent) {
+      EXPECT_EQ(r.ftp().ftpConn->tlsInUse(), c.tls);
+    }
     EXPECT_FALSE(log.contains(s.password()));
     if (!c.trustedAuthority) {
       ASSERT_EQ(messages().size(), 1) << dialogLog().toStdString();
