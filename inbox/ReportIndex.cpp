@@ -332,9 +332,11 @@ void ReportIndex::fileStaged(const ReportRow& row, FileFiling::StagedCopy& copy,
   // transaction); after it, a crash before the rename leaves a committed
   // record that the next opening completes. No row ever stands for a copy
   // that could be lost, and no earlier file is replaced before its row is.
+  // The copy goes to disk while the transaction writes and syncs its journal
+  // and pages; the commit waits for it only at its commit point.
   createLive();
   try {
-    copy.syncName();
+    copy.startSync();
     Transaction unit(db());
     qryDelreport(row.FileName.toUpper());
     qryAddFile(row);
@@ -345,9 +347,11 @@ void ReportIndex::fileStaged(const ReportRow& row, FileFiling::StagedCopy& copy,
     db().run(statement(QStringLiteral(R"(INSERT INTO "ediPlacements" ("FileName", "Staged") VALUES (:fname, :staged))")),
              {{"fname", row.FileName}, {"staged", copy.stagedName()}}, kPlacements);
     if (inUnit) inUnit();
-    unit.commit();
+    unit.commit([&copy] { return copy.awaitSync(); });
   } catch (...) {
+    const bool synced = copy.awaitSync();
     settle(copy);
+    if (!synced) copy.throwSyncFailure();
     throw;
   }
   placed_.clear();

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace FileFiling {
 
@@ -419,11 +420,17 @@ void StagedCopy::syncName() {
 void StagedCopy::startSync() {
   if (syncing_.joinable()) return;
   syncResult_ = SyncResult{};
-  // Only this object's own fields are touched until awaitSync() joins.
-  syncing_ = std::thread([this] {
+  auto sync = [this] {
     syncResult_.synced = syncNow(&syncResult_.failedPath);
     syncResult_.error = errno;
-  });
+  };
+  // Only this object's own fields are touched until awaitSync() joins. A
+  // system out of threads gets the same work done here and now.
+  try {
+    syncing_ = std::thread(sync);
+  } catch (const std::system_error&) {
+    sync();
+  }
 }
 
 bool StagedCopy::awaitSync() {
