@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "claims/ClaimDiagnoses.h"
 #include "claims/ClaimFilters.h"
 #include "claims/ClaimSelection.h"
 #include "claims/WorkTables.h"
@@ -45,6 +46,7 @@ struct Build837Context {
   // the notes (MWTNT) of the build's charges by entry number.
   QHash<QString, QueryRow> FacilityIdRows;
   QHash<QString, QueryRow> DiagnosisListRows;
+  QHash<QString, ClaimDiagnoses::Diagnosis> DiagnosesByCode;  // the professional loop's, of the same rows
   std::optional<QHash<QString, QStringList>> ConditionCodesByCase;
   std::optional<QHash<qint64, QList<QueryRow>>> NotesByEntry;
   // The referring provider's row (MWRPH) and its identifier row (MWEDI_ID)
@@ -82,7 +84,8 @@ struct Build837Context {
   std::optional<Money> OtherPayerPaid;
   Money LinesPaid;
   int LinesAdjudicated = 0;
-  QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row, read by the line's pointers
+  QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row (the professional build keeps its
+                              // code columns alone), read by the line's pointers
   QueryRow Facility;          // qryFacility: MWADD row opened by Build2310C (Build2310F: the case's facility)
   QueryRow ReferringProvider; // qryRefProv as the institutional 2310A left it (MWRPH row)
   QueryRow EdiIdReferring;    // qryEDI_ID_ref as the institutional 2310A left it
