@@ -272,8 +272,8 @@ class Claim837Builder : public QObject {
   virtual void beforeWalk() {}
 
   // The lines of the current claim, in order, from the receiver's line walk.
-  // Returns false when the claim has no further line; each call makes the next
-  // line Ctx.Charge.
+  // Returns false when the claim has no further line (Ctx.Charge is then
+  // empty); each call makes the next line Ctx.Charge.
   bool NextLineOfClaim();
   // A per-claim statement (ClaimSelection::ClaimWalkSql) read per receiver in
   // the claims' order: TakeClaimWalkRow(name, ...) gives each claim its row.
@@ -334,6 +334,8 @@ class Claim837Builder : public QObject {
   int hlCounter_ = 0;
   bool claimReady_ = false;  // the receiver's claim query holds a row not yet written
   bool lineReady_ = false;   // the receiver's line query holds a row not yet written
+  bool lineTaken_ = false;   // its row is the current Ctx.Charge: the walk moves past it at the next look
+  void passLine();
   // The work row of the claim being written: written once loop 2300 has
   // given its diagnoses, before any later loop completes it.
   std::optional<WorkTables::ClaimRow> pendingClaim_;
