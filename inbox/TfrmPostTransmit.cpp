@@ -404,10 +404,11 @@ void TfrmPostTransmit::fileReport(const QString& source, const ReportRow& record
       return;
     }
     std::optional<FileFiling::StagedCopy> staged;
+    // The copy's bytes go to disk with its name, beside the index's commit.
     if (normalised)
-      staged.emplace(source, *normalised, reports, row.FileName);
+      staged.emplace(source, *normalised, reports, row.FileName, FileFiling::StagedCopy::Flush::WithName);
     else
-      staged.emplace(source, reports, row.FileName, true);
+      staged.emplace(source, reports, row.FileName, true, FileFiling::StagedCopy::Flush::WithName);
     FileFiling::StagedCopy& copy = *staged;
     fault(IntakeStep::CopyStaged, row.FileName);
     index.fileStaged(row, copy, [&] { fault(IntakeStep::RowReplaced, row.FileName); });

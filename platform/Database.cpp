@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QAtomicInteger>
@@ -22,6 +23,7 @@
 #include <QTime>
 #include <QUrl>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -223,7 +225,11 @@ namespace {
 // opens a journal that exists already without that flag once its entry is
 // known durable, the folder having been synced after it was first seen in
 // this process; a journal that has to be created is created and synced as
-// SQLite always does. Nothing else differs from the system's own layer.
+// SQLite always does. Two more differences, on the database file itself: on
+// a local file system that appends safely its journal takes one sync per
+// commit instead of two, and a commit can be told to wait for other work at
+// its commit point (Database::commit). Nothing else differs from the
+// system's own layer.
 constexpr const char* kFolderVfsName = "sablecrest-folder";
 sqlite3_vfs g_folderVfs;
 sqlite3_vfs* g_systemVfs = nullptr;
@@ -241,6 +247,107 @@ bool syncFolderOf(const char* path) {
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);
   return synced;
+}
+
+// Whether the file system under path puts appended bytes on disk before the
+// file's larger size (so a crash never shows a journal grown over bytes that
+// were not written): ext4 in its ordered or journalled data modes, XFS and
+// Btrfs. SQLite then makes a rollback journal durable with one sync in place
+// of two. Anything else (a network share above all) is not known to, and
+// keeps both. Decided once per device from the mount table.
+bool appendsSafely(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  static std::mutex mutex;
+  static std::map<dev_t, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto found = known.find(st.st_dev);
+  if (found != known.end()) return found->second;
+  bool safe = false;
+  QFile table(QStringLiteral("/proc/self/mountinfo"));
+  if (table.open(QIODevice::ReadOnly)) {
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    for (const QByteArray& line : table.readAll().split('\n')) {
+      // id parent major:minor root mount options [optional...] - type source super-options
+      const QList<QByteArray> fields = line.split(' ');
+      const qsizetype dash = fields.indexOf("-");
+      if (fields.size() < 3 || fields[2] != device || dash < 0 || dash + 1 >= fields.size()) continue;
+      const QByteArray& type = fields[dash + 1];
+      const QByteArray options = dash + 3 < fields.size() ? fields[dash + 3] : QByteArray();
+      safe = (type == "ext4" && !options.split(',').contains("data=writeback")) || type == "xfs" || type == "btrfs";
+      break;
+    }
+  }
+  known.emplace(st.st_dev, safe);
+  return safe;
+}
+
+// What runs once a commit's pages are on disk and before the commit is
+// recorded (the journal let go), set by Database::commit for its COMMIT on
+// this thread; false fails the commit, which then rolls back.
+thread_local const std::function<bool()>* t_beforeCommitPoint = nullptr;
+
+// A database file's own methods with two answers changed: the device's
+// property above, and the sync that precedes the commit point, which also
+// waits for what the commit was told to wait for. The system's layer has
+// more than one table of methods; each gets its twins.
+struct OwnMethods {
+  const sqlite3_io_methods* system = nullptr;
+  bool safeAppend = false;
+  sqlite3_io_methods own {};
+};
+std::mutex g_methodsMutex;
+OwnMethods g_ownMethods[8];
+
+const OwnMethods* ownMethodsOf(sqlite3_file* file) {
+  for (const OwnMethods& m : g_ownMethods)
+    if (file->pMethods == &m.own) return &m;
+  return nullptr;
+}
+
+int ownDeviceCharacteristics(sqlite3_file* file) {
+  const OwnMethods* m = ownMethodsOf(file);
+  const int system = m && m->system->xDeviceCharacteristics ? m->system->xDeviceCharacteristics(file) : 0;
+  return m && m->safeAppend ? system | SQLITE_IOCAP_SAFE_APPEND : system;
+}
+
+int ownSync(sqlite3_file* file, int flags) {
+  const OwnMethods* m = ownMethodsOf(file);
+  const int rc = m->system->xSync(file, flags);
+  if (rc != SQLITE_OK || !t_beforeCommitPoint) return rc;
+  const std::function<bool()>* ready = t_beforeCommitPoint;
+  t_beforeCommitPoint = nullptr;
+  return (*ready)() ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+}
+
+void useOwnMethods(sqlite3_file* file, bool safeAppend) {
+  std::lock_guard<std::mutex> lock(g_methodsMutex);
+  for (OwnMethods& m : g_ownMethods) {
+    if (m.system == file->pMethods && m.safeAppend == safeAppend) {
+      file->pMethods = &m.own;
+      return;
+    }
+    if (!m.system) {
+      m.system = file->pMethods;
+      m.safeAppend = safeAppend;
+      m.own = *file->pMethods;
+      m.own.xDeviceCharacteristics = ownDeviceCharacteristics;
+      m.own.xSync = ownSync;
+      file->pMethods = &m.own;
+      return;
+    }
+  }
+  // More tables than the system layer has ever had: the system's own methods
+  // stay, and a commit waits for its barrier after the COMMIT instead.
+}
+
+int openKeepingJournal(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags);
+
+int openFolderFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int rc = openKeepingJournal(vfs, name, file, flags, outFlags);
+  if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_DB) && file->pMethods && file->pMethods->xSync)
+    useOwnMethods(file, appendsSafely(name));
+  return rc;
 }
 
 int openKeepingJournal(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
@@ -279,7 +386,7 @@ QString folderUri(const QString& path) {
     g_folderVfs = *g_systemVfs;
     g_folderVfs.pNext = nullptr;
     g_folderVfs.zName = kFolderVfsName;
-    g_folderVfs.xOpen = openKeepingJournal;
+    g_folderVfs.xOpen = openFolderFile;
     if (sqlite3_vfs_register(&g_folderVfs, 0) != SQLITE_OK) g_systemVfs = nullptr;
   });
   QUrl uri = QUrl::fromLocalFile(path);
@@ -391,6 +498,30 @@ void Database::commit() {
   QSqlQuery q(d->db);
   if (!q.exec(QStringLiteral("COMMIT"))) throwFor(q.lastError(), q.lastQuery(), {}, d->path);
   d->inTransaction = false;
+}
+
+void Database::commit(const std::function<bool()>& beforeCommitPoint) {
+  if (!d->inTransaction) throw DbError(QStringLiteral("No transaction is open on %1.").arg(d->path));
+  const QString failed = QStringLiteral("What the commit to %1 depends on could not be written to disk.").arg(d->path);
+  bool waited = false, ready = false;
+  const std::function<bool()> wait = [&] {
+    waited = true;
+    ready = beforeCommitPoint();
+    return ready;
+  };
+  QSqlQuery q(d->db);
+  t_beforeCommitPoint = &wait;
+  const bool committed = q.exec(QStringLiteral("COMMIT"));
+  t_beforeCommitPoint = nullptr;
+  if (!committed) {
+    // The transaction stays open for rollback(), as after any failed commit.
+    if (waited && !ready) throw DbError(failed);
+    throwFor(q.lastError(), q.lastQuery(), {}, d->path);
+  }
+  d->inTransaction = false;
+  // A commit that wrote no page, or a file outside the folder layer, synced
+  // nothing to wait at: the wait comes after, and a failure there is named.
+  if (!waited && !wait()) throw DbError(failed);
 }
 
 void Database::rollback() {

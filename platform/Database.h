@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -87,6 +88,11 @@ class Database {
 
   void begin();      // a write transaction (takes the write lock at once)
   void commit();
+  // Commits once beforeCommitPoint has returned true, called after the
+  // transaction's pages are on disk and before the commit is recorded: work
+  // the commit depends on (a file its rows name) is finished meanwhile and
+  // awaited only there. False fails the commit, which then rolls back.
+  void commit(const std::function<bool()>& beforeCommitPoint);
   void rollback();
   bool inTransaction() const;
 
@@ -235,6 +241,7 @@ class Transaction {
   explicit Transaction(Database& db) : db_(db) { db_.begin(); }
   ~Transaction() { if (!done_) { try { db_.rollback(); } catch (...) {} } }
   void commit() { db_.commit(); done_ = true; }
+  void commit(const std::function<bool()>& beforeCommitPoint) { db_.commit(beforeCommitPoint); done_ = true; }
  private:
   Database& db_;
   bool done_ = false;

@@ -75,7 +75,7 @@ bool linkTemp(int fd, const QString& folder, QString* path) {
 // links). The name comes first so that, where the file system journals its
 // entries in order, the one flush carries it along; the caller still syncs
 // the folder before any record names the copy.
-bool linkSource(const QString& source, const QString& folder, QString* path) {
+bool linkSource(const QString& source, const QString& folder, QString* path, bool flush) {
   struct stat st {};
   if (::lstat(native(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   QString candidate;
@@ -86,6 +86,10 @@ bool linkSource(const QString& source, const QString& folder, QString* path) {
     else if (errno != EEXIST) return false;
   }
   if (!linked) return false;
+  if (!flush) {
+    *path = candidate;
+    return true;
+  }
   const int fd = ::open(native(candidate).constData(), O_RDONLY | O_CLOEXEC);
   const bool flushed = fd >= 0 && ::fdatasync(fd) == 0;
   if (fd >= 0) ::close(fd);
@@ -119,6 +123,17 @@ bool renameAside(const QString& from, const QString& folder, QString* aside) {
   }
   errno = EEXIST;
   return false;
+}
+
+// Flushes the data of the file at path to disk.
+bool syncData(const QString& path) {
+  const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fdatasync(fd) == 0;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return synced;
 }
 
 bool syncFolder(const QString& folder) {
@@ -306,20 +321,21 @@ bool SetFileModified(const QString& path, const QDateTime& time) {
   return f.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
-StagedCopy::StagedCopy(const QString& source, const QString& folder, const QString& name, bool sourceGoes)
-    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)) {
+StagedCopy::StagedCopy(const QString& source, const QString& folder, const QString& name, bool sourceGoes, Flush flush)
+    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)), flushed_(flush == Flush::AtStaging) {
   if (!QFileInfo(folder).isDir()) {
     errno = ENOENT;
     fail(QStringLiteral("Cannot copy into"), folder);
   }
   // A file that moves keeps its data where it lies: a second name in the
   // target folder, once the data is on disk, is the whole copy.
-  if (sourceGoes && linkSource(source, folder, &temp_)) return;
+  if (sourceGoes && linkSource(source, folder, &temp_, flushed_)) return;
   stage([&](int fd, const QString& path) { copyContent(source, fd, path); });
 }
 
-StagedCopy::StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name)
-    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)) {
+StagedCopy::StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name,
+                       Flush flush)
+    : source_(source), folder_(folder), target_(QDir(folder).filePath(name)), flushed_(flush == Flush::AtStaging) {
   if (!QFileInfo(folder).isDir()) {
     errno = ENOENT;
     fail(QStringLiteral("Cannot copy into"), folder);
@@ -335,7 +351,7 @@ void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& f
   // name too. Until a record names it, a temporary copy is only clutter a
   // crash may leave, skipped by every listing.
   auto flush = [this](int fd) {
-    if (::fsync(fd) == 0) return;
+    if (!flushed_ || ::fsync(fd) == 0) return;
     const int saved = errno;
     ::close(fd);
     ::unlink(native(temp_).constData());
@@ -375,14 +391,53 @@ void StagedCopy::stage(const std::function<void(int fd, const QString& path)>& f
 }
 
 StagedCopy::~StagedCopy() {
+  awaitSync();
   if (state_ == State::Staged) ::unlink(native(temp_).constData());
   else if (state_ == State::Placed) undo();
 }
 
 QString StagedCopy::stagedName() const { return QFileInfo(temp_).fileName(); }
 
+bool StagedCopy::syncNow(QString* failedPath) {
+  if (!flushed_ && !syncData(temp_)) {
+    *failedPath = temp_;
+    return false;
+  }
+  if (!syncFolder(folder_)) {
+    *failedPath = folder_;
+    return false;
+  }
+  return true;
+}
+
 void StagedCopy::syncName() {
-  if (!syncFolder(folder_)) fail(QStringLiteral("Cannot write the folder"), folder_);
+  QString failed;
+  if (!syncNow(&failed)) fail(failed == folder_ ? QStringLiteral("Cannot write the folder") : QStringLiteral("Cannot write"), failed);
+  flushed_ = true;
+}
+
+void StagedCopy::startSync() {
+  if (syncing_.joinable()) return;
+  syncResult_ = SyncResult{};
+  // Only this object's own fields are touched until awaitSync() joins.
+  syncing_ = std::thread([this] {
+    syncResult_.synced = syncNow(&syncResult_.failedPath);
+    syncResult_.error = errno;
+  });
+}
+
+bool StagedCopy::awaitSync() {
+  if (!syncing_.joinable()) return syncResult_.synced;
+  syncing_.join();
+  if (syncResult_.synced) flushed_ = true;
+  return syncResult_.synced;
+}
+
+void StagedCopy::throwSyncFailure() const {
+  if (syncResult_.synced || syncResult_.failedPath.isEmpty()) return;
+  errno = syncResult_.error;
+  fail(syncResult_.failedPath == folder_ ? QStringLiteral("Cannot write the folder") : QStringLiteral("Cannot write"),
+       syncResult_.failedPath);
 }
 
 void StagedCopy::placeRecorded() {

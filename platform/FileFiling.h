@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 // Filing files into folders the way a desktop copy does (the copy keeps the
 // file's times), made safe against a crash or a full disk halfway: a copy is
@@ -92,11 +93,16 @@ bool SyncFolder(const QString& folder);
 // the file system allows it, and a copy only where it does not.
 class StagedCopy {
  public:
-  StagedCopy(const QString& source, const QString& folder, const QString& name,
-             bool sourceGoes = false);  // throws FileFilingError
+  // When the copy's bytes go to disk: as it is staged, or with its name
+  // (syncName() or startSync()), for a caller that has other work to do
+  // before it needs them there.
+  enum class Flush { AtStaging, WithName };
+  StagedCopy(const QString& source, const QString& folder, const QString& name, bool sourceGoes = false,
+             Flush flush = Flush::AtStaging);  // throws FileFilingError
   // Stages content in place of the source's bytes (a source converted on its
   // way in); the copy still gets the source's times. The source is only read.
-  StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name);
+  StagedCopy(const QString& source, const QByteArray& content, const QString& folder, const QString& name,
+             Flush flush = Flush::AtStaging);
   ~StagedCopy();  // undoes what was not finished
   StagedCopy(const StagedCopy&) = delete;
   StagedCopy& operator=(const StagedCopy&) = delete;
@@ -123,6 +129,13 @@ class StagedCopy {
   // (keep()) rather than removed when this object goes.
   QString stagedName() const;
   void syncName();        // throws FileFilingError
+  // syncName() on a thread of its own, so that the disk works on the copy
+  // while the caller writes its record; awaitSync() waits for it (true when
+  // the copy and its name are durable) and throwSyncFailure() names what
+  // could not be written. The object waits for it before it goes.
+  void startSync();
+  bool awaitSync();
+  void throwSyncFailure() const;
   void placeRecorded();   // throws FileFilingError; the copy then stays staged
   void keep();
 
@@ -130,9 +143,19 @@ class StagedCopy {
   // Writes the temporary copy through fill (given the open file and the path
   // to name in errors) and names it.
   void stage(const std::function<void(int fd, const QString& path)>& fill);
+  // The staged copy's bytes (unless flushed already) and the folder's entries
+  // to disk; the path that failed otherwise.
+  bool syncNow(QString* failedPath);
   enum class State { Staged, Placed, Done, Kept };
   QString source_, folder_, target_, temp_, aside_;
   State state_ = State::Staged;
+  bool flushed_ = true;
+  struct SyncResult {
+    bool synced = false;
+    int error = 0;
+    QString failedPath;
+  } syncResult_;
+  std::thread syncing_;
 };
 
 }  // namespace FileFiling

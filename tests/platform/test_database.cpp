@@ -229,6 +229,70 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
   db->rollback();
 }
 
+TEST(Database, ACommitWaitsForItsDependencyAtItsCommitPoint) {
+  const QString folder = TestEnv::makeDir("waiting");
+  auto db = Database::openFolder(folder);
+  db->scalar(QStringLiteral("PRAGMA journal_mode = PERSIST"));
+  db->exec(R"(CREATE TABLE "Rows" ("Name" TEXT))");
+  const QString journal = db->path() + "-journal";
+  // A rollback journal whose header still holds its magic is one a crash
+  // would play back: the commit is not recorded yet.
+  auto journalLive = [&] {
+    QFile f(journal);
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+  };
+
+  int calls = 0;
+  bool liveThen = false;
+  {
+    Transaction unit(*db);
+    db->insert("Rows", {{"Name", "kept"}});
+    unit.commit([&] {
+      ++calls;
+      liveThen = journalLive();
+      return true;
+    });
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(liveThen) << "the dependency was awaited after the commit point";
+  EXPECT_FALSE(journalLive());
+
+  // A dependency that failed fails the commit, and nothing of it stands.
+  calls = 0;
+  try {
+    Transaction unit(*db);
+    db->insert("Rows", {{"Name", "lost"}});
+    unit.commit([&] {
+      ++calls;
+      return false;
+    });
+    FAIL() << "a commit whose dependency failed went through";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.message().contains(db->path())) << e.message().toStdString();
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(db->inTransaction());
+  db.reset();
+  auto reopened = Database::openFolder(folder);
+  EXPECT_EQ(reopened->scalar(R"(SELECT group_concat("Name") FROM "Rows")").toString(), "kept");
+
+  // A transaction that wrote nothing has no sync to wait at: it waits after.
+  calls = 0;
+  {
+    Transaction unit(*reopened);
+    reopened->scalar(R"(SELECT COUNT(*) FROM "Rows")");
+    unit.commit([&] {
+      ++calls;
+      return true;
+    });
+  }
+  EXPECT_EQ(calls, 1);
+  {
+    Transaction unit(*reopened);
+    EXPECT_THROW(unit.commit([] { return false; }), DbError);
+  }
+}
+
 TEST(Database, ErrorsNameTheTableAndStatementsRunWithBoundValues) {
   const QString file = makePracticeFile("practice");
   auto db = Database::openPractice(file);

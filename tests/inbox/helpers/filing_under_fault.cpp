@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,8 @@ enum class Mode { Count, Kill, Fail };
 Mode g_mode = Mode::Count;
 long g_at = 0;
 bool g_armed = false;
-long g_seen = 0;
+// The copy's bytes are flushed on a thread of their own, beside the database's.
+std::atomic<long> g_seen{0};
 
 // Whether the forced write about to happen is the one to hit; ends the
 // process there in kill mode.
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   g_armed = true;
   inbox.ImportNew(rs.WorkingDirectory, rs.EDIReportsDirectory);
   g_armed = false;
-  if (g_mode == Mode::Count) std::printf("%ld\n", g_seen);
+  if (g_mode == Mode::Count) std::printf("%ld\n", g_seen.load());
   destroyAllWindows();
   return 0;
 }
