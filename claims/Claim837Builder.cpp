@@ -561,6 +561,7 @@ void Claim837Builder::writeTransactionSet(RowQuery& groups) {
   claims.open(claimParams);
   claimReady_ = claims.next();
   lines.open(lineParams);
+  lineTaken_ = false;
   lineReady_ = lines.next();
   for (const auto& walk : std::as_const(selection_->walks)) {
     QVariantMap params = walk->statement.params;
@@ -581,6 +582,7 @@ void Claim837Builder::writeTransactionSet(RowQuery& groups) {
   } while (groups.next());
   // Every selected claim belongs to a billing group; one left over means the
   // walk lost its place, and the file must not go out without it.
+  passLine();
   if (claimReady_ || lineReady_)
     AddError(QStringLiteral("Claim %1 was selected but could not be placed in its billing group.")
                  .arg(claimReady_ ? claims.value(QStringLiteral("Claim Number")).toLongLong()
@@ -634,6 +636,8 @@ void Claim837Builder::writeBillingGroup(RowQuery& claims, RowQuery& badInsured) 
          claims.value(QStringLiteral("GroupFacility")).toString() == facility) {
     Ctx.Claim = claims.row();
     writeClaim();
+    // Let go before the walk moves on, so the row is not copied out of it.
+    Ctx.Claim = QueryRow();
     claimReady_ = claims.next();
   }
 
@@ -791,6 +795,7 @@ void Claim837Builder::writeClaimAfter2300() {
   if (Ctx.Sequence == ClaimSequence::Secondary) checkOtherPayerBalance();
   // Lines of this claim that the form did not write (a bundled claim bills
   // them as one) are not another claim's.
+  passLine();
   while (lineReady_ && selection_->lineQuery->value(QStringLiteral("Claim Number")).toLongLong() == claimNumber)
     lineReady_ = selection_->lineQuery->next();
   Ctx.Charge = QueryRow();
@@ -805,8 +810,17 @@ void Claim837Builder::writeClaimAfter2300() {
 bool Claim837Builder::NextLineOfClaim() {
   RowQuery& lines = *selection_->lineQuery;
   const qint64 claimNumber = Ctx.Claim.integer("Claim Number");
+  passLine();
   if (!lineReady_ || lines.value(QStringLiteral("Claim Number")).toLongLong() != claimNumber) return false;
   Ctx.Charge = lines.row();
-  lineReady_ = lines.next();
+  lineTaken_ = true;
   return true;
+}
+
+void Claim837Builder::passLine() {
+  if (!lineTaken_) return;
+  lineTaken_ = false;
+  // The written line is let go first, so its row is not copied out of the walk.
+  Ctx.Charge = QueryRow();
+  lineReady_ = selection_->lineQuery->next();
 }

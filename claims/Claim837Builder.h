@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "claims/ClaimDiagnoses.h"
 #include "claims/ClaimFilters.h"
 #include "claims/ClaimSelection.h"
 #include "claims/WorkTables.h"
@@ -45,6 +46,7 @@ struct Build837Context {
   // the notes (MWTNT) of the build's charges by entry number.
   QHash<QString, QueryRow> FacilityIdRows;
   QHash<QString, QueryRow> DiagnosisListRows;
+  QHash<QString, ClaimDiagnoses::Diagnosis> DiagnosesByCode;  // the professional loop's, of the same rows
   std::optional<QHash<QString, QStringList>> ConditionCodesByCase;
   std::optional<QHash<qint64, QList<QueryRow>>> NotesByEntry;
   // The referring provider's row (MWRPH) and its identifier row (MWEDI_ID)
@@ -82,7 +84,8 @@ struct Build837Context {
   std::optional<Money> OtherPayerPaid;
   Money LinesPaid;
   int LinesAdjudicated = 0;
-  QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row, read by the line's pointers
+  QueryRow Diagnosis;         // qryDiagnosis: the claim's diagnosis row (the professional build keeps its
+                              // code columns alone), read by the line's pointers
   QueryRow Facility;          // qryFacility: MWADD row opened by Build2310C (Build2310F: the case's facility)
   QueryRow ReferringProvider; // qryRefProv as the institutional 2310A left it (MWRPH row)
   QueryRow EdiIdReferring;    // qryEDI_ID_ref as the institutional 2310A left it
@@ -269,8 +272,8 @@ class Claim837Builder : public QObject {
   virtual void beforeWalk() {}
 
   // The lines of the current claim, in order, from the receiver's line walk.
-  // Returns false when the claim has no further line; each call makes the next
-  // line Ctx.Charge.
+  // Returns false when the claim has no further line (Ctx.Charge is then
+  // empty); each call makes the next line Ctx.Charge.
   bool NextLineOfClaim();
   // A per-claim statement (ClaimSelection::ClaimWalkSql) read per receiver in
   // the claims' order: TakeClaimWalkRow(name, ...) gives each claim its row.
@@ -331,6 +334,8 @@ class Claim837Builder : public QObject {
   int hlCounter_ = 0;
   bool claimReady_ = false;  // the receiver's claim query holds a row not yet written
   bool lineReady_ = false;   // the receiver's line query holds a row not yet written
+  bool lineTaken_ = false;   // its row is the current Ctx.Charge: the walk moves past it at the next look
+  void passLine();
   // The work row of the claim being written: written once loop 2300 has
   // given its diagnoses, before any later loop completes it.
   std::optional<WorkTables::ClaimRow> pendingClaim_;

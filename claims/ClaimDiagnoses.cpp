@@ -93,24 +93,42 @@ QueryRow DiagnosisRowOf(ClaimForm form, const std::array<QueryRow, 12>& listRows
   return QueryRow(form == ClaimForm::Professional ? professional : institutional, std::move(values));
 }
 
-DiagnosisList DiagnosesFromListRows(ClaimForm form, const std::array<QueryRow, 12>& listRows) {
+Diagnosis DiagnosisOf(ClaimForm form, const QueryRow& r) {
   static const QString code1 = QStringLiteral("Code 1"), description = QStringLiteral("Description"),
                        code2 = QStringLiteral("Code 2"), description2 = QStringLiteral("Code 2 Description"),
                        code3 = QStringLiteral("Code 3"), description3 = QStringLiteral("Code 3 Description");
-  DiagnosisList list;
-  for (size_t i = 0; i < 12; ++i) {
-    const QueryRow& r = listRows[i];
-    Diagnosis& d = list[i];
-    if (form == ClaimForm::Professional) {
-      d.code = r.text(code1);
-      d.description = r.text(description);
-    }
-    d.icd9 = r.text(code2);
-    d.icd9Description = r.text(description2);
-    d.icd10 = r.text(code3);
-    d.icd10Description = r.text(description3);
+  Diagnosis d;
+  if (form == ClaimForm::Professional) {
+    d.code = r.text(code1);
+    d.description = r.text(description);
   }
+  d.icd9 = r.text(code2);
+  d.icd9Description = r.text(description2);
+  d.icd10 = r.text(code3);
+  d.icd10Description = r.text(description3);
+  return d;
+}
+
+DiagnosisList DiagnosesFromListRows(ClaimForm form, const std::array<QueryRow, 12>& listRows) {
+  DiagnosisList list;
+  for (size_t i = 0; i < 12; ++i) list[i] = DiagnosisOf(form, listRows[i]);
   return list;
+}
+
+QueryRow CodeRowOf(const DiagnosisList& list) {
+  static const DiagnosisColumns names;
+  static const std::shared_ptr<const QueryColumns> columns = [] {
+    QStringList c;
+    for (size_t i = 0; i < 12; ++i) c << names.icd9[i] << names.icd10[i];
+    return std::make_shared<const QueryColumns>(c);
+  }();
+  std::vector<QVariant> values;
+  values.reserve(24);
+  for (const Diagnosis& d : list) {
+    values.emplace_back(d.icd9);
+    values.emplace_back(d.icd10);
+  }
+  return QueryRow(columns, std::move(values));
 }
 
 DiagnosisList DiagnosesFromRow(const QueryRow& row) {

@@ -47,6 +47,12 @@ QueryRow DiagnosisRowOf(ClaimForm form, const std::array<QueryRow, 12>& listRows
 // DiagnosesFromRow(DiagnosisRowOf(form, listRows)), read from the list rows
 // themselves rather than through the made row's seventy-two columns.
 DiagnosisList DiagnosesFromListRows(ClaimForm form, const std::array<QueryRow, 12>& listRows);
+// One position of DiagnosesFromListRows: the diagnosis of one list row (an
+// absent row leaves every field empty), for a build that keeps it by code.
+Diagnosis DiagnosisOf(ClaimForm form, const QueryRow& listRow);
+// The made row's code columns alone ("D9Code<n>", "D0Code<n>"), from the
+// claim's diagnoses: what the pointers of its lines read of that row.
+QueryRow CodeRowOf(const DiagnosisList& list);
 
 // The ICD version rule. A carrier without an ICD-10 effective date is decided
 // by its "Diagnosis Code Set" ("3" ICD-10, "2" ICD-9, anything else ICD-9

@@ -78,18 +78,44 @@ bool QueryRow::has(const QString& column) const { return columns_ && columns_->i
 
 QStringList QueryRow::columnNames() const { return columns_ ? columns_->names() : QStringList(); }
 
-const StoredRow::Cell* QueryRow::cell(const QString& column) const {
+const StoredRow::Cell* QueryRow::cell(const QString& column, StoredRow::Cell& found) const {
   if (!columns_) return nullptr;
   const int i = columns_->indexOf(column);
   if (i < 0) throw QueryRowError(QStringLiteral("The query has no column \"%1\".").arg(column));
   if (!exists_ || !stored_) return nullptr;
-  return &stored_->cells[size_t(i)];
+  if (const NativeQuery* live = stored_->live) {
+    // Still the statement's current row: read there, as the copy would hold it.
+    QByteArrayView b;
+    switch (live->read(i, found.integer, found.real, b)) {
+      case NativeQuery::Kind::Null:
+        found.kind = StoredRow::Kind::Null;
+        break;
+      case NativeQuery::Kind::Integer:
+        found.kind = StoredRow::Kind::Integer;
+        break;
+      case NativeQuery::Kind::Real:
+        found.kind = StoredRow::Kind::Real;
+        break;
+      case NativeQuery::Kind::Text:
+        found.kind = StoredRow::Kind::Text;
+        break;
+      case NativeQuery::Kind::Blob:
+        found.kind = StoredRow::Kind::Blob;
+        break;
+    }
+    found.data = b.data();
+    found.size = quint32(b.size());
+    return &found;
+  }
+  found = stored_->cells[size_t(i)];
+  found.data = stored_->bytes.data() + found.offset;
+  return &found;
 }
 
 QByteArrayView QueryRow::bytesOf(const StoredRow::Cell& c) const {
   // An empty value is an empty text, never a null one.
   if (c.size == 0) return QByteArrayView("", 0);
-  return QByteArrayView(stored_->bytes.data() + c.offset, c.size);
+  return QByteArrayView(c.data, c.size);
 }
 
 QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
@@ -112,7 +138,8 @@ QVariant QueryRow::valueOf(const StoredRow::Cell& c) const {
 QVariant QueryRow::value(const QString& column) const {
   if (!columns_) return QVariant();
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     return c ? valueOf(*c) : QVariant();
   }
   const int i = columns_->indexOf(column);
@@ -123,7 +150,8 @@ QVariant QueryRow::value(const QString& column) const {
 
 bool QueryRow::isNull(const QString& column) const {
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     return !c || c->kind == StoredRow::Kind::Null;
   }
   return value(column).isNull();
@@ -142,7 +170,8 @@ QString withoutTrailingBlanks(QString s) {
 
 QString QueryRow::text(const QString& column) const {
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     if (!c || c->kind == StoredRow::Kind::Null) return QString();
     if (c->kind == StoredRow::Kind::Text) {
       // A blank is one byte in UTF-8: the field is cut before it is decoded.
@@ -158,7 +187,8 @@ QString QueryRow::text(const QString& column) const {
 
 qint64 QueryRow::integer(const QString& column) const {
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     if (!c || c->kind == StoredRow::Kind::Null) return 0;
     if (c->kind == StoredRow::Kind::Integer) return c->integer;
   }
@@ -170,7 +200,8 @@ bool QueryRow::flag(const QString& column) const { return integer(column) != 0; 
 
 Money QueryRow::money(const QString& column) const {
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     if (!c || c->kind == StoredRow::Kind::Null) return Money();
     if (c->kind == StoredRow::Kind::Integer) return Money::fromRaw(c->integer);
   }
@@ -209,7 +240,8 @@ std::optional<QDate> isoDateOnly(const char16_t* at, qsizetype size) {
 
 QDate QueryRow::date(const QString& column) const {
   if (stored_) {
-    const StoredRow::Cell* c = cell(column);
+    StoredRow::Cell found;
+    const StoredRow::Cell* c = cell(column, found);
     if (!c || c->kind == StoredRow::Kind::Null) return QDate();
     if (c->kind == StoredRow::Kind::Text) {
       // The stored text trimmed of the ASCII white space the general reading
@@ -266,9 +298,10 @@ QDate QueryRow::date(const QString& column) const {
 // same :names and gives the same values as the Qt driver, a value at a time.
 RowQuery::RowQuery(Database& db, const QString& sql) : sql_(sql), query_(std::make_unique<NativeQuery>(db, sql)) {}
 
-RowQuery::~RowQuery() = default;
+RowQuery::~RowQuery() { release(); }
 
 void RowQuery::open(const QVariantMap& params) {
+  release();
   query_->exec(params);
   if (!columns_) columns_ = std::make_shared<QueryColumns>(query_->columnNames());
 }
@@ -279,15 +312,33 @@ QVariant RowQuery::value(const QString& column) const {
   return query_->value(i);
 }
 
-bool RowQuery::next() { return query_->next(); }
+bool RowQuery::next() {
+  release();
+  return query_->next();
+}
 
 QueryRow RowQuery::row() const {
+  if (!current_) {
+    current_ = std::make_shared<StoredRow>();
+    current_->live = query_.get();
+  }
+  return QueryRow(columns_, current_);
+}
+
+void RowQuery::release() {
+  if (!current_) return;
+  // A row still held somewhere keeps its values: they are copied out before
+  // the statement moves. A row nobody holds any more is not copied at all.
+  if (current_.use_count() > 1) copyOut(*current_);
+  current_.reset();
+}
+
+void RowQuery::copyOut(StoredRow& stored) const {
   const int n = int(columns_ ? columns_->names().size() : 0);
-  auto stored = std::make_shared<StoredRow>();
-  stored->cells.resize(size_t(n));
-  stored->bytes.reserve(size_t(rowBytes_));
+  stored.cells.resize(size_t(n));
+  stored.bytes.reserve(size_t(rowBytes_));
   for (int i = 0; i < n; ++i) {
-    StoredRow::Cell& c = stored->cells[size_t(i)];
+    StoredRow::Cell& c = stored.cells[size_t(i)];
     QByteArrayView b;
     const NativeQuery::Kind kind = query_->read(i, c.integer, c.real, b);
     switch (kind) {
@@ -303,15 +354,15 @@ QueryRow RowQuery::row() const {
       case NativeQuery::Kind::Text:
       case NativeQuery::Kind::Blob:
         c.kind = StoredRow::Kind::Text;
-        c.offset = quint32(stored->bytes.size());
+        c.offset = quint32(stored.bytes.size());
         c.size = quint32(b.size());
-        stored->bytes.insert(stored->bytes.end(), b.data(), b.data() + b.size());
+        stored.bytes.insert(stored.bytes.end(), b.data(), b.data() + b.size());
         if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
         break;
     }
   }
-  rowBytes_ = qMax(rowBytes_, qsizetype(stored->bytes.size()));
-  return QueryRow(columns_, std::move(stored));
+  rowBytes_ = qMax(rowBytes_, qsizetype(stored.bytes.size()));
+  stored.live = nullptr;
 }
 
 QueryRow RowQuery::first(const QVariantMap& params) {
@@ -329,7 +380,10 @@ QList<QueryRow> RowQuery::all(const QVariantMap& params) {
   return out;
 }
 
-void RowQuery::close() { query_->finish(); }
+void RowQuery::close() {
+  release();
+  query_->finish();
+}
 
 // ---------------------------------------------------------------------------
 // Selection

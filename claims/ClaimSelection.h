@@ -64,9 +64,14 @@ struct StoredRow {
     qint64 integer = 0;  // Integer
     double real = 0;     // Real
     quint32 offset = 0, size = 0;  // Text (UTF-8) and Blob bytes in `bytes`
+    const char* data = nullptr;    // where a read found them
   };
   std::vector<Cell> cells;
   std::vector<char> bytes;
+  // The statement while the row is still its current one (nothing copied
+  // yet): reads go there. Before the statement moves on, the row is copied
+  // out if anyone still holds it.
+  const NativeQuery* live = nullptr;
 };
 
 // One row of a query, copied out of it, so that a loop reads the row the
@@ -116,7 +121,8 @@ class QueryRow {
   // kept for the thread by the characters' address and checked against them.
   static const QString& name(const char* column, size_t capacity);
   // The column's cell in a stored row; null for a row of values or an absent row.
-  const StoredRow::Cell* cell(const QString& column) const;
+  // `found` holds the cell read; null for a row of values or an absent row.
+  const StoredRow::Cell* cell(const QString& column, StoredRow::Cell& found) const;
   QVariant valueOf(const StoredRow::Cell& cell) const;
   QByteArrayView bytesOf(const StoredRow::Cell& cell) const;
 
@@ -139,7 +145,9 @@ class RowQuery {
   // Runs the statement with these values (only names that occur in it).
   void open(const QVariantMap& params = {});
   bool next();
-  QueryRow row() const;  // the current row
+  // The current row. It is read from the statement until the statement
+  // moves on; a row still held then is copied out first.
+  QueryRow row() const;
   QVariant value(const QString& column) const;  // one column of the current row
   // Runs and returns the first row (absent when none), then closes.
   QueryRow first(const QVariantMap& params = {});
@@ -153,6 +161,10 @@ class RowQuery {
   // The text bytes of the largest row copied so far: the next copy makes room
   // for as many at once.
   mutable qsizetype rowBytes_ = 1024;
+  // The row handed out at the statement's current position.
+  mutable std::shared_ptr<StoredRow> current_;
+  void release();
+  void copyOut(StoredRow& stored) const;
 };
 
 // ---------------------------------------------------------------------------

@@ -798,24 +798,27 @@ NativeQuery::Kind NativeQuery::kind(int column) const {
 }
 
 NativeQuery::Kind NativeQuery::read(int column, qint64& integer, double& real, QByteArrayView& bytes) const {
-  auto* stmt = static_cast<sqlite3_stmt*>(stmt_);
-  switch (sqlite3_column_type(stmt, column)) {
+  // The column's value is looked up once and read through the value calls:
+  // each column call would look it up again. The value is read at once, on
+  // the connection's own thread, before the statement moves on.
+  sqlite3_value* value = sqlite3_column_value(static_cast<sqlite3_stmt*>(stmt_), column);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       return Kind::Null;
     case SQLITE_INTEGER:
-      integer = sqlite3_column_int64(stmt, column);
+      integer = sqlite3_value_int64(value);
       return Kind::Integer;
     case SQLITE_FLOAT:
-      real = sqlite3_column_double(stmt, column);
+      real = sqlite3_value_double(value);
       return Kind::Real;
     case SQLITE_BLOB: {
-      const void* data = sqlite3_column_blob(stmt, column);
-      bytes = QByteArrayView(static_cast<const char*>(data ? data : ""), sqlite3_column_bytes(stmt, column));
+      const void* data = sqlite3_value_blob(value);
+      bytes = QByteArrayView(static_cast<const char*>(data ? data : ""), sqlite3_value_bytes(value));
       return Kind::Blob;
     }
     default: {
-      const unsigned char* text = sqlite3_column_text(stmt, column);
-      bytes = QByteArrayView(text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_bytes(stmt, column));
+      const unsigned char* text = sqlite3_value_text(value);
+      bytes = QByteArrayView(text ? reinterpret_cast<const char*>(text) : "", sqlite3_value_bytes(value));
       return Kind::Text;
     }
   }

@@ -449,9 +449,9 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
   // Step 13: diagnoses.
   annotate(QStringLiteral("    Health Care Diagnosis Code - Medisoft Claim Diagnosis Codes"));
   const QVariantMap byClaim{{QStringLiteral("claim"), claimNo}};
-  // The claim's diagnosis row stays current for the pointers of its lines.
+  // The claim's diagnosis codes stay current for the pointers of its lines.
   // The practice's diagnosis list is read once per code and build.
-  std::array<QueryRow, 12> listRows;
+  ClaimDiagnoses::DiagnosisList diagnoses;
   {
     static const std::array<QString, 12> diagColumns = [] {
       std::array<QString, 12> c;
@@ -462,16 +462,17 @@ void writeConditionsAndDiagnoses(Tfrm837p& b, bool diagnostic, const QString& pa
       // Compared as stored, as the list's join compares it.
       const QString code = claim.value(diagColumns[i]).toString();
       if (code.isEmpty()) continue;
-      auto found = Ctx.DiagnosisListRows.constFind(code);
-      if (found == Ctx.DiagnosisListRows.constEnd())
-        found = Ctx.DiagnosisListRows.insert(
-            code, b.Query(QStringLiteral("qryDiagnosisList"), ClaimDiagnoses::DiagnosisListSql())
-                      .first({{QStringLiteral("code"), code}}));
-      listRows[i] = found.value();
+      auto found = Ctx.DiagnosesByCode.constFind(code);
+      if (found == Ctx.DiagnosesByCode.constEnd())
+        found = Ctx.DiagnosesByCode.insert(
+            code, ClaimDiagnoses::DiagnosisOf(
+                      ClaimForm::Professional,
+                      b.Query(QStringLiteral("qryDiagnosisList"), ClaimDiagnoses::DiagnosisListSql())
+                          .first({{QStringLiteral("code"), code}})));
+      diagnoses[i] = found.value();
     }
-    Ctx.Diagnosis = ClaimDiagnoses::DiagnosisRowOf(ClaimForm::Professional, listRows);
+    Ctx.Diagnosis = ClaimDiagnoses::CodeRowOf(diagnoses);
   }
-  const ClaimDiagnoses::DiagnosisList diagnoses = ClaimDiagnoses::DiagnosesFromListRows(ClaimForm::Professional, listRows);
   {
     const ClaimDiagnoses::IcdVersion version = ClaimDiagnoses::ChooseIcdVersion(
         ClaimForm::Professional, claimNo, Ctx.Payer.date(QStringLiteral("ICD 10 Effective Date")),

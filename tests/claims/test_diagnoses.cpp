@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "claims/ClaimDiagnoses.h"
+#include "claims/DiagnosisPointers.h"
 #include "claims/x12/X12Writer.h"
 
 using namespace ClaimDiagnoses;
@@ -161,5 +162,39 @@ TEST(DiagnosesFromListRows, ReadAsThroughTheMadeRow) {
         EXPECT_EQ((direct[i].*field).isNull(), (expected[i].*field).isNull()) << i;
       }
     }
+  }
+}
+
+// The code row a professional build keeps for its lines gives every line the
+// pointers the whole made row gives: codes with blanks after them, NULL
+// codes, codes of only one version, absent rows.
+TEST(CodeRowOf, LinesPointAsThroughTheMadeRow) {
+  const QVariant null(QMetaType::fromType<QString>());
+  auto listRow = [&](const QVariant& icd9, const QVariant& icd10) {
+    return QueryRow::fromValues({{"Code 1", "C"}, {"Description", "d"}, {"Code 2", icd9},
+                                 {"Code 2 Description", "x"}, {"Code 3", icd10}, {"Code 3 Description", null}});
+  };
+  std::array<QueryRow, 12> rows;
+  rows[0] = listRow("493.90 ", "J45.909");
+  rows[1] = listRow(null, "Z00.00  ");
+  rows[2] = listRow("401.9", null);
+  rows[4] = listRow("  ", "");
+  rows[5] = listRow(7, "E11.9");
+  rows[11] = listRow("V70.0", "Z00.01");
+  const QueryRow made = DiagnosisRowOf(ClaimForm::Professional, rows);
+  const QueryRow codes = CodeRowOf(DiagnosesFromListRows(ClaimForm::Professional, rows));
+  for (int slot = 1; slot <= 12; ++slot) {
+    for (const bool icd10 : {true, false}) {
+      const QString column = DiagnosisPointers::CodeColumn(slot, icd10);
+      EXPECT_EQ(codes.text(column), made.text(column)) << column.toStdString();
+    }
+  }
+  for (const int flagged : {0x001, 0x003, 0x00f, 0x0f0, 0x830, 0xfff, 0x000}) {
+    QVariantMap flags;
+    for (int slot = 1; slot <= 12; ++slot) flags.insert(DiagnosisPointers::FlagColumn(slot), (flagged >> (slot - 1)) & 1);
+    const QueryRow charge = QueryRow::fromValues(flags);
+    for (const bool icd10 : {true, false})
+      EXPECT_EQ(DiagnosisPointers::PointerText(codes, charge, icd10), DiagnosisPointers::PointerText(made, charge, icd10))
+          << flagged << (icd10 ? " ICD-10" : " ICD-9");
   }
 }

@@ -386,3 +386,63 @@ TEST(QueryRowDates, StoredTextReadsAsTheSameValue) {
   EXPECT_EQ(query.first({{QStringLiteral("v"), QStringLiteral(" 2024-01-05 ")}}).date(QStringLiteral("Day")),
             QDate(2024, 1, 5));
 }
+
+// A row is read from the statement while it is still the current one. A row
+// still held when the walk moves on, is closed, runs again or goes away keeps
+// every value it had, of every kind; two reads of one position agree.
+TEST(RowQuery, HeldRowsKeepTheirValuesWhateverTheWalkDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto db = Database::openFolder(dir.path() + QLatin1Char('/'));
+  db->exec(QStringLiteral("CREATE TABLE \"T\" (\"n\" INTEGER, \"t\" TEXT, \"r\" REAL, \"b\" BLOB, \"e\" TEXT)"));
+  db->exec(QStringLiteral("INSERT INTO \"T\" VALUES (1, 'one  ', 1.5, X'0001FF', ''), (2, NULL, NULL, NULL, NULL), "
+                          "(3, :u, -2.25, X'', 'x')"),
+           {{QStringLiteral("u"), QStringLiteral("Zo\u00EB \u00C5")}});
+  const auto describe = [](const QueryRow& r) {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(r.integer("n"))
+        .arg(r.text("t"), r.isNull("t") ? QStringLiteral("null") : QStringLiteral("set"))
+        .arg(r.value("r").toString(), QString::fromLatin1(r.value("b").toByteArray().toHex()))
+        .arg(r.text("e").isNull() ? QStringLiteral("null") : QStringLiteral("'") + r.text("e") + u'\'');
+  };
+  const QStringList expected = {QStringLiteral("1|one|set|1.5|0001ff|''"), QStringLiteral("2||null|||null"),
+                                QStringLiteral("3|Zo\u00EB \u00C5|set|-2.25||'x'")};
+  const QString sql = QStringLiteral("SELECT * FROM \"T\" ORDER BY \"n\"");
+  RowQuery query(*db, sql);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    query.open();
+    QList<QueryRow> held;
+    while (query.next()) {
+      const QueryRow row = query.row();
+      EXPECT_EQ(describe(row), describe(query.row()));  // read where the statement stands
+      EXPECT_EQ(describe(row), expected.value(int(held.size())));
+      { const QueryRow dropped = query.row(); }  // let go again before the walk moves
+      held << row;
+    }
+    ASSERT_EQ(held.size(), 3);
+    query.close();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(describe(held[i]), expected[i]);  // copied as the walk moved
+  }
+  // A row held while its statement is closed, run again, or destroyed.
+  query.open();
+  ASSERT_TRUE(query.next());
+  const QueryRow closed = query.row();
+  query.close();
+  query.open();
+  ASSERT_TRUE(query.next());
+  ASSERT_TRUE(query.next());
+  const QueryRow reopened = query.row();
+  query.open();
+  QueryRow gone;
+  {
+    RowQuery scoped(*db, sql);
+    scoped.open();
+    ASSERT_TRUE(scoped.next() && scoped.next() && scoped.next());
+    gone = scoped.row();
+  }
+  EXPECT_EQ(describe(closed), expected[0]);
+  EXPECT_EQ(describe(reopened), expected[1]);
+  EXPECT_EQ(describe(gone), expected[2]);
+  EXPECT_EQ(describe(query.first()), expected[0]);
+}
