@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Database.h"
@@ -713,6 +714,109 @@ Statement BadInsuredSql(ClaimSequence sequence) {
   return st;
 }
 
+namespace {
+
+// Appends a sort key's value so that plain byte order of the keys is the
+// engine's order of the values (NULL first, then text, then blobs, each by
+// its bytes, a shorter one first): every byte but 0 stands for itself, 0 is
+// written 0 FF, and the value ends with 0 0.
+bool appendSortKey(std::vector<char>& key, const NativeQuery& q, int column) {
+  qint64 integer = 0;
+  double real = 0;
+  QByteArrayView bytes;
+  switch (q.read(column, integer, real, bytes)) {
+    case NativeQuery::Kind::Null:
+      key.push_back('\x01');
+      return true;
+    case NativeQuery::Kind::Text:
+      key.push_back('\x03');
+      break;
+    case NativeQuery::Kind::Blob:
+      key.push_back('\x04');
+      break;
+    case NativeQuery::Kind::Integer:
+    case NativeQuery::Kind::Real:
+      return false;  // numbers sort among themselves by value: left to the engine
+  }
+  for (const char ch : bytes) {
+    key.push_back(ch);
+    if (ch == '\0') key.push_back('\xff');
+  }
+  key.push_back('\0');
+  key.push_back('\0');
+  return true;
+}
+
+// Fills the order table: the claims in the walks' order, numbered from 1.
+// The engine's own numbering (a window over the sorted claims) costs more
+// than reading the claims unsorted and sorting their keys here. False, with
+// nothing written, when a key holds a value whose order is left to the
+// engine (a number in a text column, a receiver that is not text).
+bool numberWalkedClaims(Database& db, const StatusRule& rule, const ClaimFilters& filters) {
+  const QString n = policyNumber(rule.sequence);
+  NativeQuery claims(db, QStringLiteral("SELECT c.\"EMC Receiver %1\", %2\n%3")
+                             .arg(n, walkOrder(rule.sequence), claimSource(rule, filters, false)));
+  struct Walked {
+    size_t key = 0, keySize = 0;            // in `keys`
+    size_t receiver = 0, receiverSize = 0;  // the receiver's text, in `keys`
+    qint64 claim = 0;
+  };
+  std::vector<Walked> walked;
+  std::vector<char> keys;
+  claims.exec(tailParams(rule, filters));
+  while (claims.next()) {
+    if (claims.kind(0) != NativeQuery::Kind::Text || claims.kind(4) != NativeQuery::Kind::Integer) return false;
+    Walked w;
+    w.key = keys.size();
+    for (int column = 0; column < 4; ++column)
+      if (!appendSortKey(keys, claims, column)) return false;
+    // The claim number last: unique, so no two keys are equal.
+    const quint64 claim = quint64(claims.integer(4)) ^ (quint64(1) << 63);
+    for (int shift = 56; shift >= 0; shift -= 8) keys.push_back(char(uchar(claim >> shift)));
+    w.keySize = keys.size() - w.key;
+    const QByteArrayView receiver = claims.bytes(0);
+    w.receiver = keys.size();
+    w.receiverSize = size_t(receiver.size());
+    keys.insert(keys.end(), receiver.begin(), receiver.end());
+    w.claim = claims.integer(4);
+    walked.push_back(w);
+  }
+  claims.finish();
+  std::sort(walked.begin(), walked.end(), [&keys](const Walked& a, const Walked& b) {
+    const int c = std::memcmp(keys.data() + a.key, keys.data() + b.key, std::min(a.keySize, b.keySize));
+    return c < 0 || (c == 0 && a.keySize < b.keySize);
+  });
+  // Many rows a statement: each statement on its own is a unit of work of
+  // the temporary database.
+  const QString table = QString::fromLatin1(ClaimOrderTable);
+  const auto insertOf = [&](size_t rows) {
+    QStringList values;
+    for (size_t i = 0; i < rows; ++i) values << QStringLiteral("(:walk%1, :receiver%1, :claim%1)").arg(i);
+    return std::make_unique<BulkInsert>(
+        db,
+        QStringLiteral("INSERT INTO %1 (\"Walk\", \"Receiver\", \"Claim Number\") VALUES %2")
+            .arg(q(table), values.join(QStringLiteral(", "))),
+        table);
+  };
+  constexpr size_t batch = 200;
+  std::unique_ptr<BulkInsert> insert;
+  for (size_t first = 0; first < walked.size(); first += batch) {
+    const size_t rows = std::min(batch, walked.size() - first);
+    if (!insert || rows < batch) insert = insertOf(rows);
+    for (size_t i = 0; i < rows; ++i) {
+      const Walked& w = walked[first + i];
+      const int at = int(i) * 3;
+      insert->bindInt(at, qint64(first + i + 1));
+      insert->bindUtf8(at + 1, QByteArrayView(keys.data() + w.receiver, qsizetype(w.receiverSize)));
+      insert->bindInt(at + 2, w.claim);
+    }
+    insert->step();
+  }
+  return true;
+}
+
+}  // namespace
+
 void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFilters& filters) {
   const QString table = q(QString::fromLatin1(ClaimChargesTable));
   const QString order = q(QString::fromLatin1(ClaimOrderTable));
@@ -737,12 +841,13 @@ void CreateClaimChargesTable(Database& db, const StatusRule& rule, const ClaimFi
   db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Walk\" INTEGER PRIMARY KEY, \"Receiver\" TEXT, "
                          "\"Claim Number\" INTEGER)")
               .arg(order));
-  db.exec(QStringLiteral(
-              "INSERT INTO %1 (\"Walk\", \"Receiver\", \"Claim Number\")\n"
-              "SELECT ROW_NUMBER() OVER (ORDER BY c.\"EMC Receiver %2\", %3), c.\"EMC Receiver %2\", c.\"Claim Number\"\n"
-              "%4")
-              .arg(order, n, walkOrder(rule.sequence), claimSource(rule, filters, false)),
-          tailParams(rule, filters));
+  if (!numberWalkedClaims(db, rule, filters))
+    db.exec(QStringLiteral(
+                "INSERT INTO %1 (\"Walk\", \"Receiver\", \"Claim Number\")\n"
+                "SELECT ROW_NUMBER() OVER (ORDER BY c.\"EMC Receiver %2\", %3), c.\"EMC Receiver %2\", c.\"Claim Number\"\n"
+                "%4")
+                .arg(order, n, walkOrder(rule.sequence), claimSource(rule, filters, false)),
+            tailParams(rule, filters));
   db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Receiver\", \"Walk\")")
               .arg(q(QString::fromLatin1(ClaimOrderTable) + QStringLiteral("ByReceiver")), order));
 }

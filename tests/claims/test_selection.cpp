@@ -446,3 +446,47 @@ TEST(RowQuery, HeldRowsKeepTheirValuesWhateverTheWalkDoes) {
   EXPECT_EQ(describe(gone), expected[2]);
   EXPECT_EQ(describe(query.first()), expected[0]);
 }
+
+// The walks take the claims in the engine's order of receiver, provider,
+// carrier, facility and claim number, whatever the texts hold: empty and
+// NULL facilities, letter case, characters beyond ASCII, a text with a NUL
+// inside, a prefix of another, a blob; and more claims than one statement
+// numbers at a time.
+TEST(ClaimSelection, WalkOrderIsTheEnginesOrderOfTheGroupKeys) {
+  PracticeBuild b;
+  auto& db = b.practice.db();
+  b.addReceiver("EDI02", "Clearing Two");
+  b.addPatient("AAA00000");
+  const qint64 c = b.addCase("AAA00000", "MCR", "AAA00000");
+  const QList<FixtureValue> facilities = {FixtureValue(), "", "A", "AB", "A B", "a", "\u00C4", "B", "b\u00E9", "Z"};
+  const QStringList receivers = {"EDI02", "EDI01"};
+  const QStringList providers = {"DOC2", "DOC1"}, carriers = {"MCR", "BCB"};
+  for (int i = 0; i < 450; ++i)
+    b.addClaim(c, "AAA00000", carriers[(i / 3) % 2], providers[(i / 7) % 2],
+               {{"EMC Receiver 1", receivers[(i / 11) % 2]}, {"Facility", facilities[(i * 7) % facilities.size()]}},
+               false);
+  // Values no fixture row writes: a NUL inside a text, a blob, an empty blob.
+  db.exec("UPDATE \"MWCLA\" SET \"Facility\" = CAST(X'41004243' AS TEXT) WHERE \"Claim Number\" % 37 = 1");
+  db.exec("UPDATE \"MWCLA\" SET \"Facility\" = CAST(X'4100' AS TEXT) WHERE \"Claim Number\" % 41 = 2");
+  db.exec("UPDATE \"MWCLA\" SET \"Facility\" = X'41' WHERE \"Claim Number\" % 43 = 3");
+  db.exec("UPDATE \"MWCLA\" SET \"Facility\" = X'' WHERE \"Claim Number\" % 47 = 4");
+
+  ClaimSelection::CreateClaimChargesTable(db, professional(), ClaimFilters());
+  const auto listed = [&](const QString& sql) {
+    QStringList out;
+    for (const QueryRow& r : RowQuery(db, sql).all()) out << r.text("r") + u'/' + QString::number(r.integer("n"));
+    return out;
+  };
+  const QStringList expected = listed(
+      "SELECT \"EMC Receiver 1\" AS \"r\", \"Claim Number\" AS \"n\" FROM \"MWCLA\" "
+      "ORDER BY \"EMC Receiver 1\", \"Provider\", \"Insurance Carrier 1\", \"Facility\", \"Claim Number\"");
+  ASSERT_EQ(expected.size(), 450);
+  EXPECT_EQ(listed(QStringLiteral("SELECT \"Receiver\" AS \"r\", \"Claim Number\" AS \"n\" FROM %1 ORDER BY \"Walk\"")
+                       .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable)))),
+            expected);
+  // Numbered from 1 without a gap.
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"Walk\" BETWEEN 1 AND 450")
+                          .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable))))
+                .toLongLong(),
+            450);
+}
