@@ -420,6 +420,7 @@ QString Claim837Builder::Write837(bool diagnostic, const QString& claimSequence)
     inWorkTransaction = false;
     // What was written stays in the work tables, as rows posted one by one would.
     try {
+      work_->RestoreAppendKeys();
       work_->db().commit();
     } catch (...) {
       try {
@@ -434,6 +435,7 @@ QString Claim837Builder::Write837(bool diagnostic, const QString& claimSequence)
       throw X12OutputError("Could not create " + Ctx.FileName.toStdString() + ": " + file_->errorString().toStdString());
     work_->db().begin();
     inWorkTransaction = true;
+    work_->SuspendAppendKeys();
     beforeWalk();
 
     Tfrm837& options = Options();

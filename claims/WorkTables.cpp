@@ -157,6 +157,21 @@ const QList<Column>& WorkTables::columns(const QString& table) {
   throw DbError(QStringLiteral("There is no work table %1.").arg(table));
 }
 
+namespace {
+
+// The tables whose rows a build appends by the thousand.
+const char* const kAppendedTables[] = {"Claims", "Transactions"};
+
+QString primaryIndexSql(const QString& table, bool ifMissing = false) {
+  QStringList keys;
+  for (const QString& k : indexColumns(table)) keys << q(k);
+  return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+      .arg(ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(), q(table + QStringLiteral("_PRIMARY")), q(table),
+           keys.join(", "));
+}
+
+}  // namespace
+
 QString WorkTables::createScript(const QString& table) {
   QStringList defs;
   for (const Column& c : columns(table)) {
@@ -180,11 +195,8 @@ QString WorkTables::createScript(const QString& table) {
     }
     defs << q(QLatin1String(c.name)) + ' ' + type;
   }
-  QStringList keys;
-  for (const QString& k : indexColumns(table)) keys << q(k);
-  QString script = QStringLiteral("CREATE TABLE %1 (\n  %2\n);\nCREATE INDEX %3 ON %1 (%4)")
-                       .arg(q(table), defs.join(QStringLiteral(",\n  ")), q(table + QStringLiteral("_PRIMARY")),
-                            keys.join(", "));
+  QString script = QStringLiteral("CREATE TABLE %1 (\n  %2\n);\n").arg(q(table), defs.join(QStringLiteral(",\n  "))) +
+                   primaryIndexSql(table);
   // Loop 2300 completes each claim's row by its claim number.
   if (table == QLatin1String("Claims"))
     script += QStringLiteral(";\nCREATE INDEX \"Claims_ClaimNumber\" ON \"Claims\" (\"ClaimNumber\")");
@@ -212,6 +224,16 @@ void WorkTables::Recreate() {
       db_.exec(statement, {}, table);
   }
   tx.commit();
+}
+
+void WorkTables::SuspendAppendKeys() {
+  for (const char* table : kAppendedTables)
+    db_.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(q(QLatin1String(table) + QStringLiteral("_PRIMARY"))), {},
+             QLatin1String(table));
+}
+
+void WorkTables::RestoreAppendKeys() {
+  for (const char* table : kAppendedTables) db_.exec(primaryIndexSql(QLatin1String(table), true), {}, QLatin1String(table));
 }
 
 void WorkTables::EnsureBatchIndex() {

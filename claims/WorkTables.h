@@ -82,6 +82,15 @@ class WorkTables {
   // addBatchIndex.
   void AddBatchIndex(const QString& fileName, const QString& batchId, const QDate& batchDate, const QString& batchType);
 
+  // The keys of Claims by ID and of Transactions by claim number cost a build
+  // more kept up row by row than made once over all its rows. Inside its unit
+  // of work on these tables a build drops them first (SuspendAppendKeys) and
+  // makes them again just before the unit commits (RestoreAppendKeys): a
+  // committed table always has them, and a unit rolled back brings them back.
+  // Nothing reads those tables through them in between.
+  void SuspendAppendKeys();
+  void RestoreAppendKeys();
+
   // Rows of the build, appended in the order they are written.
   qint64 AppendProvider(const ProviderRow& row);  // returns the new row's ID
   void AppendClaim(const ClaimRow& row);

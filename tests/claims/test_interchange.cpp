@@ -387,3 +387,28 @@ TEST(Interchange, AFileThatCannotBeWrittenIsReportedWithItsErrorClass) {
   EXPECT_TRUE(b.builder.ErrorText.endsWith("\n"));
   EXPECT_FALSE(QFileInfo::exists(receiverSettings().WorkingDirectory));
 }
+
+// A build makes the keys of its appended rows once, at its end: the work
+// tables it leaves have every key a fresh table has, whether it wrote claims
+// or found none to send.
+TEST(Interchange, WorkTablesKeepTheirKeysAfterABuild) {
+  for (const bool withClaim : {true, false}) {
+    SCOPED_TRACE(withClaim);
+    PracticeBuild b;
+    if (withClaim) {
+      b.selfClaim("GARMA000");
+      ASSERT_NE(b.build(), "") << b.builder.ErrorText.toStdString();
+    } else {
+      EXPECT_EQ(b.build(), "");
+    }
+    auto db = Database::openFolder(receiverSettings().PracticeProductDirectory);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM \"Claims\"").toInt(), withClaim ? 1 : 0);
+    QStringList keys;
+    for (const QVariantMap& r : db->rows("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\" = 'index' "
+                                         "AND \"tbl_name\" IN ('Claims', 'Transactions') ORDER BY \"name\""))
+      keys << r.value("sql").toString();
+    EXPECT_EQ(keys, (QStringList{"CREATE INDEX \"Claims_ClaimNumber\" ON \"Claims\" (\"ClaimNumber\")",
+                                 "CREATE INDEX \"Claims_PRIMARY\" ON \"Claims\" (\"ID\")",
+                                 "CREATE INDEX \"Transactions_PRIMARY\" ON \"Transactions\" (\"ClaimNumber\")"}));
+  }
+}
