@@ -22,21 +22,14 @@ QueryColumns::QueryColumns(const QStringList& names) : names_(names) {
 int QueryColumns::indexOf(const QString& name) const {
   const QChar* text = name.constData();
   Recent& slot = recent_[(quint64(quintptr(text)) * 0x9E3779B97F4A7C15ull) >> 54];
-  if (slot.text == text && slot.index >= 0) {
-    const QString& known = names_[slot.index];
-    if (known.size() == name.size()) {
-      // A literal's text never changes at its address; any other text is
-      // compared, since its memory may hold another name by now.
-      if (!name.data_ptr().isMutable()) return slot.index;
-      if (std::memcmp(known.constData(), text, size_t(name.size()) * sizeof(QChar)) == 0) return slot.index;
-    }
-  }
+  if (slot.text == text && slot.size == name.size() && text) return slot.index;
   const auto it = exact_.constFind(name);
-  if (it != exact_.constEnd()) {
-    slot = {text, it.value()};
-    return it.value();
-  }
-  return folded_.value(name.toCaseFolded(), -1);
+  const int index = it != exact_.constEnd() ? it.value() : folded_.value(name.toCaseFolded(), -1);
+  slot.text = text;
+  slot.size = name.size();
+  slot.index = index;
+  slot.held = name.data_ptr().isMutable() ? name : QString();
+  return index;
 }
 
 const QString& QueryRow::name(const char* column, size_t capacity) {

@@ -44,12 +44,17 @@ class QueryColumns {
   QStringList names_;
   QHash<QString, int> exact_;
   QHash<QString, int> folded_;
-  // The loops read the same columns by the same literal names for every
-  // claim; a name's text is remembered by where it lies, and checked, so a
-  // repeated read needs no hashing.
+  // The loops read the same columns by the same names for every claim, some
+  // in another letter case and some the query does not select: a name's
+  // answer is remembered by where its text lies, so a repeated read needs no
+  // hashing, folding or comparing. A literal's text never changes there; any
+  // other text is held, so its memory cannot hold another name while it is
+  // remembered (a change to a held text makes a copy of its own first).
   struct Recent {
     const QChar* text = nullptr;
+    qsizetype size = -1;
     int index = -1;
+    QString held;
   };
   mutable std::array<Recent, 1024> recent_{};  // by a hash of the address
 };

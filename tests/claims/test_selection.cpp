@@ -490,3 +490,34 @@ TEST(ClaimSelection, WalkOrderIsTheEnginesOrderOfTheGroupKeys) {
                 .toLongLong(),
             450);
 }
+
+// A column's answer is remembered by where its name's text lies: a name
+// made again in memory another name had, a name changed in place, one in
+// another letter case and one not selected still find their own answers.
+TEST(QueryColumns, RemembersNamesWithoutMistakingOneForAnother) {
+  const QueryColumns columns({"Chart Number", "Claim Number", "Case Number"});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(columns.indexOf(QStringLiteral("Claim Number")), 1);
+    EXPECT_EQ(columns.indexOf(QStringLiteral("claim number")), 1);
+    EXPECT_EQ(columns.indexOf(QStringLiteral("Batch Number")), -1);
+    for (const char* name : {"Chart Number", "Case Number", "CASE NUMBER", "Chart", "Claim Number"}) {
+      // Freed each time: the next name is often made where this one lay.
+      const QString made = QString::fromLatin1(name);
+      const int expected = QString::fromLatin1(name).compare("Chart Number", Qt::CaseInsensitive) == 0 ? 0
+                           : QString::fromLatin1(name).compare("Claim Number", Qt::CaseInsensitive) == 0 ? 1
+                           : QString::fromLatin1(name).compare("Case Number", Qt::CaseInsensitive) == 0 ? 2
+                                                                                                        : -1;
+      EXPECT_EQ(columns.indexOf(made), expected) << name;
+    }
+    QString changing = QStringLiteral("Case Number");
+    changing.detach();
+    EXPECT_EQ(columns.indexOf(changing), 2);
+    changing[0] = u'X';  // "Xase Number"
+    EXPECT_EQ(columns.indexOf(changing), -1);
+    changing.replace(0, 4, QStringLiteral("Chart"));
+    EXPECT_EQ(columns.indexOf(changing), 0);
+    changing.replace(0, 5, QStringLiteral("Claim"));
+    EXPECT_EQ(columns.indexOf(changing), 1);
+  }
+}
