@@ -195,11 +195,12 @@ QString Claim837Builder::ClaimId() const {
 QString Claim837Builder::medicareBundleCode() const { return Options().EDTCAREHCPC->text().trimmed(); }
 
 void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule,
-                                        const ClaimFilters& filters, const QString& perClaimSql) {
+                                        const ClaimFilters& filters, const QString& perClaimSql,
+                                        bool onlyChargedClaims) {
   auto walk = std::make_shared<Selection::Walk>();
   // The walk's name is one of the builders' own, never outside input.
   const QString table = QStringLiteral("BuildWalk") + name;
-  ClaimSelection::CreateClaimWalkTable(PracticeDb(), table, perClaimSql);
+  ClaimSelection::CreateClaimWalkTable(PracticeDb(), table, perClaimSql, onlyChargedClaims);
   walk->statement = ClaimSelection::ClaimWalkSql(rule, filters, table);
   walk->query = std::make_unique<RowQuery>(PracticeDb(), walk->statement.sql);
   selection_->walks.insert(name, std::move(walk));

@@ -277,8 +277,9 @@ class Claim837Builder : public QObject {
   bool NextLineOfClaim();
   // A per-claim statement (ClaimSelection::ClaimWalkSql) read per receiver in
   // the claims' order: TakeClaimWalkRow(name, ...) gives each claim its row.
+  // onlyChargedClaims: as ClaimSelection::CreateClaimWalkTable takes it.
   void RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule, const ClaimFilters& filters,
-                         const QString& perClaimSql);
+                         const QString& perClaimSql, bool onlyChargedClaims = false);
   // The Medicare bundle code of the claim options, trimmed.
   QString medicareBundleCode() const;
   // The claim as the messages name it: chart, "-", claim number.

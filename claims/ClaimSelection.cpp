@@ -940,11 +940,14 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
   return serviceLines(db, rule, filters, exclusion, params);
 }
 
-void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql) {
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql, bool onlyChargedClaims) {
   db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(table)));
-  db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT x.* FROM (%2) x\n"
-                         "WHERE x.\"Claim Number\" IN (SELECT o.\"Claim Number\" FROM %3 o)")
-              .arg(q(table), perClaimSql, q(QString::fromLatin1(ClaimOrderTable))));
+  if (onlyChargedClaims)
+    db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2").arg(q(table), perClaimSql));
+  else
+    db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT x.* FROM (%2) x\n"
+                           "WHERE x.\"Claim Number\" IN (SELECT o.\"Claim Number\" FROM %3 o)")
+                .arg(q(table), perClaimSql, q(QString::fromLatin1(ClaimOrderTable))));
   db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"Claim Number\")").arg(q(table + QStringLiteral("ByClaim")), q(table)));
 }
 

@@ -259,8 +259,13 @@ Statement InstitutionalServiceLinesSql(Database& db, const StatusRule& rule, con
 // as "Claim Number". Its rows of the claims the walks take are kept once per
 // build in a temporary table of the practice connection (after the order
 // table exists), so that each receiver's pass reads only its own claims
-// instead of running perClaimSql over the practice again.
-void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql);
+// instead of running perClaimSql over the practice again. A perClaimSql that
+// reads only the claim charges table (ClaimChargesFrom) already holds no more
+// than the claims the build may bill: onlyChargedClaims keeps all its rows
+// without checking each against the order table (the walk reads the rows of
+// its claims alone).
+void CreateClaimWalkTable(Database& db, const QString& table, const QString& perClaimSql,
+                          bool onlyChargedClaims = false);
 // One row of such a table for each claim of ClaimsSql (parameter :rec), in
 // the same order, so that one pass follows the claims. Each row adds
 // "WalkClaim", the claim it belongs to, and a claim perClaimSql has no row

@@ -89,7 +89,8 @@ ClaimSelection::Statement Tfrm837p::serviceLinesStatement(const ClaimSelection::
 }
 
 void Tfrm837p::prepareSelection(const ClaimSelection::StatusRule& rule, const ClaimFilters& filters) {
-  RegisterClaimWalk(QStringLiteral("qryClaimTotal"), rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType));
+  // The totals read the claim charges table alone.
+  RegisterClaimWalk(QStringLiteral("qryClaimTotal"), rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType), true);
 }
 
 void Tfrm837p::beforeWalk() {}
