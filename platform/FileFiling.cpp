@@ -126,26 +126,21 @@ bool renameAside(const QString& from, const QString& folder, QString* aside) {
   return false;
 }
 
-// Flushes the data of the file at path to disk.
-bool syncData(const QString& path) {
-  const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+// Opens path with the extra flags and flushes it to disk, its data only or
+// all of it; false with errno saying why when it cannot.
+bool syncPath(const QString& path, int flags, bool dataOnly) {
+  const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return false;
-  const bool synced = ::fdatasync(fd) == 0;
+  const bool synced = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
   const int saved = errno;
   ::close(fd);
   errno = saved;
   return synced;
 }
 
-bool syncFolder(const QString& folder) {
-  const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return synced;
-}
+bool syncData(const QString& path) { return syncPath(path, 0, true); }
+
+bool syncFolder(const QString& folder) { return syncPath(folder, O_DIRECTORY, false); }
 
 // Gives a written copy the source's times, as a file copy on the desktop
 // keeps them, and the usual file mode; stage() flushes it to disk.
