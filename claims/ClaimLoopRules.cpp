@@ -10,7 +10,8 @@ using ANSI5010Segments::UpperAscii;
 using ANSI5010Segments::ValidStateCodes;
 
 bool StatePasses(const QString& state) {
-  return !state.isEmpty() && InCodeList(UpperAscii(state), QString::fromLatin1(ValidStateCodes));
+  static const QString codes = QString::fromLatin1(ValidStateCodes);
+  return !state.isEmpty() && InCodeList(UpperAscii(state), codes);
 }
 
 int ZipLength(const QString& zip) { return int(ANSI5010Segments::text::AlphaNumOnly(zip, false).size()); }

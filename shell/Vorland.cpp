@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <functional>
 
@@ -231,21 +232,48 @@ void SaveModemSetting(const QString& value) {
 
 // Text cleaning.
 
-QString DigitsOnly(const QString& text) {
-  QString out;
-  for (QChar c : text)
-    if (isAsciiDigit(c)) out += c;
-  return out;
+namespace {
+
+// The cleaning routines run on every element of every claim, and most
+// elements are clean already: a text with nothing to drop is handed back as
+// it is (shared, not copied), and any other is built in one block. A text
+// that loses every character is a null text, as one made character by
+// character would be.
+template <typename Keep>
+QString keptCharacters(const QString& text, Keep keep) {
+  const qsizetype size = text.size();
+  const QChar* in = text.constData();
+  qsizetype first = 0;
+  while (first < size && keep(in[first])) ++first;
+  if (first == size && size > 0) return text;
+  QVarLengthArray<QChar, 256> out;
+  out.reserve(size);
+  for (qsizetype i = 0; i < size; ++i)
+    if (keep(in[i])) out.append(in[i]);
+  return out.isEmpty() ? QString() : QString(out.constData(), out.size());
 }
 
+bool isX12Delimiter(QChar c) {
+  const char16_t u = c.unicode();
+  return u == '*' || u == ':' || u == '~' || u == '\r' || u == '\n';
+}
+
+}  // namespace
+
+QString DigitsOnly(const QString& text) { return keptCharacters(text, isAsciiDigit); }
+
 QString StripX12Delimiters(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == '*' || u == ':' || u == '~' || u == '\r' || u == '\n') continue;
-    out += c;
+  const qsizetype size = text.size();
+  if (size > 0 && text.back().unicode() > 0x20) {
+    qsizetype i = 0;
+    while (i < size && !isX12Delimiter(text.at(i))) ++i;
+    if (i == size) return text;
   }
+  // Never a null text (even when nothing is left), as before.
+  QString out;
+  out.reserve(size);
+  for (QChar c : text)
+    if (!isX12Delimiter(c)) out += c;
   qsizetype end = out.size();
   while (end > 0 && out.at(end - 1).unicode() <= 0x20) --end;
   out.truncate(end);
@@ -253,10 +281,9 @@ QString StripX12Delimiters(const QString& text) {
 }
 
 QString AlphaNumOnly(const QString& text, bool keepBlanks) {
-  QString out;
-  for (QChar c : text)
-    if (isAsciiLetter(c) || isAsciiDigit(c) || (keepBlanks && c == u' ')) out += c;
-  return out;
+  return keptCharacters(text, [keepBlanks](QChar c) {
+    return isAsciiLetter(c) || isAsciiDigit(c) || (keepBlanks && c == u' ');
+  });
 }
 
 QString AlphaNumDashOnly(const QString& text, bool keepBlanks, bool keepDashUnderscore) {

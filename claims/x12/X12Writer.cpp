@@ -133,10 +133,16 @@ bool InCodeList(const QString& value, const QString& listText) {
 }
 
 QString UpperAscii(const QString& text) {
+  // Most texts have no small letter: they are handed back as they are.
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  while (i < size && !(text.at(i).unicode() >= 'a' && text.at(i).unicode() <= 'z')) ++i;
+  if (i == size) return text;
   QString out = text;
-  for (qsizetype i = 0; i < out.size(); ++i) {
-    const char16_t u = out.at(i).unicode();
-    if (u >= 'a' && u <= 'z') out[i] = QChar(u - 'a' + 'A');
+  QChar* c = out.data();
+  for (; i < size; ++i) {
+    const char16_t u = c[i].unicode();
+    if (u >= 'a' && u <= 'z') c[i] = QChar(u - 'a' + 'A');
   }
   return out;
 }

@@ -77,6 +77,35 @@ TEST(SegmentCore, CleanElementStripsThenUppercasesThenCutsOrTrims) {
   }
 }
 
+TEST(SegmentCore, UpperAsciiChangesOnlySmallLettersAndKeepsNullAndEmptyApart) {
+  struct Case {
+    QString value;
+    QString expected;
+  };
+  const Case cases[] = {
+      {QString(), QString()},
+      {QStringLiteral(""), QStringLiteral("")},
+      {QStringLiteral("ABC 123"), QStringLiteral("ABC 123")},
+      {QStringLiteral("aBc"), QStringLiteral("ABC")},
+      {QStringLiteral("ABz"), QStringLiteral("ABZ")},
+      {QStringLiteral("a"), QStringLiteral("A")},
+      {QStringLiteral("`{@["), QStringLiteral("`{@[")},
+      {QString::fromLatin1("\xe9t\xe9"), QString::fromLatin1("\xe9T\xe9")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toStdString());
+    const QString upper = UpperAscii(c.value);
+    EXPECT_EQ(upper, c.expected);
+    EXPECT_EQ(upper.isNull(), c.expected.isNull());
+  }
+  // The text given is never changed through a copy that shares it.
+  const QString given = QStringLiteral("mixed Case");
+  const QString kept = given;
+  EXPECT_EQ(UpperAscii(kept), QStringLiteral("MIXED CASE"));
+  EXPECT_EQ(given, QStringLiteral("mixed Case"));
+  EXPECT_EQ(kept, QStringLiteral("mixed Case"));
+}
+
 TEST(SegmentCore, FormatAmountWritesMagnitudesWithAtMostTwoDecimals) {
   struct Case {
     const char* amount;

@@ -38,6 +38,75 @@ TEST(Vorland, TextCleaningKeepsOnlyWhatEachRoutineNames) {
   EXPECT_EQ(AlphaNumDashOnly("", true, true), "");
 }
 
+namespace {
+
+// The routines as they were written first, character by character: the
+// faster ones must give the same text, null where these give a null one.
+QString digitsByCharacter(const QString& text) {
+  QString out;
+  for (QChar c : text)
+    if (c.unicode() >= '0' && c.unicode() <= '9') out += c;
+  return out;
+}
+QString alphaNumByCharacter(const QString& text, bool keepBlanks) {
+  QString out;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || (keepBlanks && u == ' '))
+      out += c;
+  }
+  return out;
+}
+QString strippedByCharacter(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == '*' || u == ':' || u == '~' || u == '\r' || u == '\n') continue;
+    out += c;
+  }
+  qsizetype end = out.size();
+  while (end > 0 && out.at(end - 1).unicode() <= 0x20) --end;
+  out.truncate(end);
+  return out;
+}
+
+void expectSame(const QString& actual, const QString& expected, const char* routine, const QString& input) {
+  EXPECT_EQ(actual, expected) << routine << " of \"" << input.toStdString() << "\"";
+  EXPECT_EQ(actual.isNull(), expected.isNull()) << routine << " of \"" << input.toStdString() << "\"";
+}
+
+}  // namespace
+
+TEST(Vorland, TextCleaningGivesWhatCleaningCharacterByCharacterGives) {
+  const QString long300 = QString(300, u'a') + QStringLiteral("-9");
+  const QString inputs[] = {QString(),
+                            QStringLiteral(""),
+                            QStringLiteral("SPRINGFIELD"),
+                            QStringLiteral("Spring field"),
+                            QStringLiteral("62701"),
+                            QStringLiteral("62701-1234"),
+                            QStringLiteral("(217) 555-0142"),
+                            QStringLiteral("---"),
+                            QStringLiteral(" "),
+                            QStringLiteral("AB*C"),
+                            QStringLiteral("ABC "),
+                            QStringLiteral("A~\r\n"),
+                            QStringLiteral("*:~"),
+                            QStringLiteral("**  "),
+                            QStringLiteral("  lead"),
+                            QString::fromUtf8("Jos\xC3\xA9 9"),
+                            QString::fromUtf8("\xC3\xA9"),
+                            long300,
+                            QString(300, u'7')};
+  for (const QString& in : inputs) {
+    expectSame(DigitsOnly(in), digitsByCharacter(in), "DigitsOnly", in);
+    expectSame(AlphaNumOnly(in, false), alphaNumByCharacter(in, false), "AlphaNumOnly", in);
+    expectSame(AlphaNumOnly(in, true), alphaNumByCharacter(in, true), "AlphaNumOnly with blanks", in);
+    expectSame(StripX12Delimiters(in), strippedByCharacter(in), "StripX12Delimiters", in);
+  }
+}
+
 TEST(Vorland, PadOrCutFillsOrCutsToTheWidth) {
   struct Case {
     const char* text;
