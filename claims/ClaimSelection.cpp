@@ -162,6 +162,21 @@ QString withoutTrailingBlanks(QString s) {
 
 }  // namespace
 
+QString QueryRow::textOfBytes(QByteArrayView utf8) {
+  // Nearly every stored text is ASCII, whose UTF-16 is its bytes widened:
+  // that is done here while the bytes are checked, and anything else is
+  // decoded as UTF-8.
+  QString s(utf8.size(), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(s.data());
+  const uchar* in = reinterpret_cast<const uchar*>(utf8.data());
+  uchar high = 0;
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    high |= in[i];
+    out[i] = in[i];
+  }
+  return (high & 0x80) ? QString::fromUtf8(utf8) : s;
+}
+
 QString QueryRow::text(const QString& column) const {
   if (stored_) {
     StoredRow::Cell found;
@@ -171,7 +186,7 @@ QString QueryRow::text(const QString& column) const {
       // A blank is one byte in UTF-8: the field is cut before it is decoded.
       QByteArrayView t = bytesOf(*c);
       while (!t.isEmpty() && t.back() == ' ') t.chop(1);
-      return t.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(t);
+      return t.isEmpty() ? QString(QLatin1String("")) : textOfBytes(t);
     }
   }
   const QVariant v = value(column);

@@ -125,6 +125,11 @@ class QueryRow {
   // The text of a column name given as characters (UTF-8, up to N or a NUL),
   // kept for the thread by the characters' address and checked against them.
   static const QString& name(const char* column, size_t capacity);
+ public:
+  // A stored text (UTF-8) as a QString, as QString::fromUtf8 makes it.
+  static QString textOfBytes(QByteArrayView utf8);
+
+ private:
   // The column's cell in a stored row; null for a row of values or an absent row.
   // `found` holds the cell read; null for a row of values or an absent row.
   const StoredRow::Cell* cell(const QString& column, StoredRow::Cell& found) const;

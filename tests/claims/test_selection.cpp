@@ -387,6 +387,40 @@ TEST(QueryRowDates, StoredTextReadsAsTheSameValue) {
             QDate(2024, 1, 5));
 }
 
+// Stored texts become QStrings without the general decoder when they are
+// ASCII: every byte string gives what the decoder gives, and a stored text
+// reads through the row as its value does, with the field's blanks cut.
+TEST(QueryRowTexts, StoredBytesReadAsTheDecoderReadsThem) {
+  const QByteArray bytes[] = {QByteArray(""),
+                              QByteArray("A"),
+                              QByteArray("SMITH JOHN 62701-1234"),
+                              QByteArray("\x7f\x01", 2),
+                              QByteArray("a\0b", 3),
+                              QByteArray("Jos\xc3\xa9"),
+                              QByteArray("\xc3\xa9"),
+                              QByteArray("\xe2\x82\xac 5"),
+                              QByteArray("\xf0\x9f\x98\x80"),
+                              QByteArray("bad \xff\xfe tail"),
+                              QByteArray("cut \xc3"),
+                              QByteArray(500, 'x') + QByteArray("\xc3\xa9")};
+  for (const QByteArray& b : bytes) {
+    const QString expected = QString::fromUtf8(b);
+    EXPECT_EQ(QueryRow::textOfBytes(b), expected) << b.toHex().toStdString();
+    EXPECT_EQ(QueryRow::textOfBytes(b).size(), expected.size()) << b.toHex().toStdString();
+  }
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto db = Database::openFolder(dir.path() + QLatin1Char('/'));
+  RowQuery query(*db, QStringLiteral("SELECT :v AS \"Name\""));
+  const QString texts[] = {QStringLiteral("Smith"), QStringLiteral("Smith   "), QStringLiteral("  Smith"),
+                           QString::fromUtf8("M\xc3\xbcller "), QStringLiteral("   "), QString(QChar(0x20AC))};
+  for (const QString& text : texts) {
+    const QString expected = QueryRow::fromValues({{QStringLiteral("Name"), text}}).text(QStringLiteral("Name"));
+    EXPECT_EQ(query.first({{QStringLiteral("v"), text}}).text(QStringLiteral("Name")), expected) << text.toStdString();
+  }
+}
+
 // A row is read from the statement while it is still the current one. A row
 // still held when the walk moves on, is closed, runs again or goes away keeps
 // every value it had, of every kind; two reads of one position agree.
