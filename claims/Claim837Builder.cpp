@@ -81,6 +81,7 @@ struct Claim837Builder::Selection {
     bool ready = false;  // the walk holds a row not yet used
   };
   QHash<QString, std::shared_ptr<Walk>> walks;
+  QHash<QString, QHash<qint64, QueryRow>> claimRows;
   QElapsedTimer repaint;
 };
 
@@ -206,8 +207,19 @@ void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelectio
   selection_->walks.insert(name, std::move(walk));
 }
 
+void Claim837Builder::RegisterClaimRows(const QString& name, QHash<qint64, QueryRow> rows) {
+  selection_->claimRows.insert(name, std::move(rows));
+}
+
 bool Claim837Builder::TakeClaimWalkRow(const QString& name, qint64 claimNumber, QueryRow& row) {
   if (!selection_) return false;
+  const auto made = selection_->claimRows.constFind(name);
+  if (made != selection_->claimRows.constEnd()) {
+    const auto found = made->constFind(claimNumber);
+    if (found == made->constEnd()) return false;
+    row = found.value();
+    return true;
+  }
   const auto it = selection_->walks.constFind(name);
   if (it == selection_->walks.constEnd()) return false;
   Selection::Walk& walk = *it.value();

@@ -2,6 +2,9 @@
 // claim dates, the attachment, the references and the note, then the
 // conditions and diagnoses (CR1, CR2, CRC, HI).
 #include <QCheckBox>
+#include <QtNumeric>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "claims/x12/ANSI5010Segments.h"
@@ -11,6 +14,7 @@
 #include "claims/professional/Tfrm837p.h"
 #include "claims/x12/X12Text.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "shell/EdiIdLookups.h"
 #include "shell/ReceiverSettings.h"
 #include "shell/Vorland.h"
@@ -104,6 +108,154 @@ QString Tfrm837p::ClaimTotalsByClaimSql(const QString& claimType) {
   return QStringLiteral("SELECT k.\"Claim Number\" AS \"Claim Number\", ") + claimChargesColumns(policyOf(claimType)) +
          claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly) +
          QStringLiteral(" GROUP BY k.\"Claim Number\"");
+}
+
+namespace {
+
+// The totals' columns as their statement's walk names them.
+const std::shared_ptr<const QueryColumns>& totalsColumns() {
+  static const std::shared_ptr<const QueryColumns> columns = std::make_shared<QueryColumns>(
+      QStringList{QStringLiteral("Claim Number"), QStringLiteral("totalamt"), QStringLiteral("totalAllowed"),
+                  QStringLiteral("FDOS"), QStringLiteral("Place Of Service"), QStringLiteral("FirstDOS"),
+                  QStringLiteral("LastDOS"), QStringLiteral("WalkClaim")});
+  return columns;
+}
+
+// One claim's sums, as the engine's SUM, MIN and MAX keep them: a NULL adds
+// nothing, a column with nothing but NULLs is NULL, texts compare byte by
+// byte and then by length.
+struct KeptText {
+  bool set = false;
+  QByteArray bytes;
+};
+struct ClaimSums {
+  std::optional<qint64> amount, allowed;
+  KeptText firstBilledDay, placeOfService, firstDay, lastDay;
+};
+
+bool textBefore(QByteArrayView a, QByteArrayView b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), size_t(common));
+  return c < 0 || (c == 0 && a.size() < b.size());
+}
+
+void keepLeast(KeptText& kept, QByteArrayView text, bool least) {
+  if (!kept.set || (least ? textBefore(text, kept.bytes) : textBefore(kept.bytes, text))) {
+    kept.set = true;
+    kept.bytes = QByteArray(text.data(), text.size());
+  }
+}
+
+QVariant totalValue(const std::optional<qint64>& v) {
+  return v ? QVariant(qlonglong(*v)) : QVariant(QMetaType::fromType<QString>());
+}
+
+QVariant totalValue(const KeptText& v) {
+  if (!v.set) return QVariant(QMetaType::fromType<QString>());
+  return QVariant(v.bytes.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(v.bytes));
+}
+
+}  // namespace
+
+std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db, const QString& claimType) {
+  // The sums compare texts as the engine's default order does: only where
+  // the charges table declares no order of its own and texts are UTF-8.
+  if (db.scalar(QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) return std::nullopt;
+  const QString charges =
+      db.scalar(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"name\" = 'MWTRN'")).toString();
+  if (charges.isEmpty() || charges.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) return std::nullopt;
+
+  // The conditions stay the engine's; the sums are made here.
+  const QString policy = QLatin1String(policyOf(claimType));
+  NativeQuery read(db, QStringLiteral("SELECT k.\"Claim Number\", "
+                                      "(t.\"Transaction Type\" <= 'H' AND t.\"Insurance %1 Responsible\" = 1), "
+                                      "(t.\"Insurance 1 Responsible\" = 1), t.\"Amount\", t.\"Allowed Amount\", "
+                                      "t.\"Date From\", t.\"Place of Service\", COALESCE(t.\"Date To\", t.\"Date From\")")
+                                  .arg(policy) +
+                           claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly));
+  using Kind = NativeQuery::Kind;
+  const auto isTrue = [&read](int column, bool& ok) {
+    const Kind k = read.kind(column);
+    if (k != Kind::Integer && k != Kind::Null) ok = false;
+    return k == Kind::Integer && read.integer(column) != 0;
+  };
+  const auto add = [&read](std::optional<qint64>& sum, int column, bool& ok) {
+    const Kind k = read.kind(column);
+    if (k == Kind::Null) return;
+    if (k != Kind::Integer) {
+      ok = false;
+      return;
+    }
+    qint64 total = 0;
+    // An overflow is the engine's error: the statement gives it.
+    if (qAddOverflow(sum.value_or(0), read.integer(column), &total)) ok = false;
+    sum = total;
+  };
+  const auto least = [&read](KeptText& kept, int column, bool lowest, bool& ok) {
+    const Kind k = read.kind(column);
+    if (k == Kind::Null) return;
+    if (k != Kind::Text) {
+      ok = false;
+      return;
+    }
+    keepLeast(kept, read.bytes(column), lowest);
+  };
+  QHash<qint64, ClaimSums> sums;
+  bool ok = true;
+  read.exec();
+  while (ok && read.next()) {
+    if (read.kind(0) != Kind::Integer) return std::nullopt;
+    ClaimSums& s = sums[read.integer(0)];
+    const bool billed = isTrue(1, ok);
+    const bool firstPolicy = isTrue(2, ok);
+    if (billed) {
+      add(s.amount, 3, ok);
+      add(s.allowed, 4, ok);
+      least(s.firstBilledDay, 5, true, ok);
+    }
+    if (firstPolicy) least(s.placeOfService, 6, true, ok);
+    least(s.firstDay, 5, true, ok);
+    least(s.lastDay, 7, false, ok);
+  }
+  read.finish();
+  if (!ok) return std::nullopt;
+
+  // Every walked claim: one without charges reads as the walk's row of NULLs.
+  QHash<qint64, QueryRow> rows;
+  NativeQuery walked(db, QStringLiteral("SELECT o.\"Claim Number\" FROM %1 o")
+                             .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable))));
+  walked.exec();
+  while (walked.next()) {
+    if (walked.kind(0) != Kind::Integer) return std::nullopt;
+    const qint64 claim = walked.integer(0);
+    const auto it = sums.constFind(claim);
+    const QVariant null(QMetaType::fromType<QString>());
+    std::vector<QVariant> values;
+    if (it == sums.constEnd()) {
+      values.assign(7, null);
+    } else {
+      const ClaimSums& s = it.value();
+      values = {QVariant(qlonglong(claim)),     totalValue(s.amount),   totalValue(s.allowed),
+                totalValue(s.firstBilledDay),  totalValue(s.placeOfService), totalValue(s.firstDay),
+                totalValue(s.lastDay)};
+    }
+    values.push_back(QVariant(qlonglong(claim)));
+    rows.insert(claim, QueryRow(totalsColumns(), std::move(values)));
+  }
+  walked.finish();
+  return rows;
+}
+
+QHash<qint64, QueryRow> Tfrm837p::ClaimTotalsByClaimFromStatement(Database& db, const QString& claimType) {
+  const QString table = QStringLiteral("BuildWalkTotalsCheck");
+  ClaimSelection::CreateClaimWalkTable(db, table, ClaimTotalsByClaimSql(claimType), true);
+  RowQuery walk(db, QStringLiteral("SELECT x.*, o.\"Claim Number\" AS \"WalkClaim\" FROM %1 o\n"
+                                   "LEFT JOIN %2 x ON x.\"Claim Number\" = o.\"Claim Number\"")
+                        .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable)),
+                             Database::quoted(table)));
+  QHash<qint64, QueryRow> rows;
+  for (const QueryRow& r : walk.all()) rows.insert(r.integer("WalkClaim"), r);
+  return rows;
 }
 
 void Tfrm837p::Build2300(bool diagnostic, const QString& claimType, const QString& payerId) {

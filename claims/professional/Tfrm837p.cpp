@@ -90,7 +90,10 @@ ClaimSelection::Statement Tfrm837p::serviceLinesStatement(const ClaimSelection::
 
 void Tfrm837p::prepareSelection(const ClaimSelection::StatusRule& rule, const ClaimFilters& filters) {
   // The totals read the claim charges table alone.
-  RegisterClaimWalk(QStringLiteral("qryClaimTotal"), rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType), true);
+  if (auto totals = ClaimTotalsByClaim(PracticeDb(), Ctx.ClaimType))
+    RegisterClaimRows(QStringLiteral("qryClaimTotal"), std::move(*totals));
+  else
+    RegisterClaimWalk(QStringLiteral("qryClaimTotal"), rule, filters, ClaimTotalsByClaimSql(Ctx.ClaimType), true);
 }
 
 void Tfrm837p::beforeWalk() {}

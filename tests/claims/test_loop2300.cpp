@@ -2,6 +2,11 @@
 // attachment, the references and the claim note.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "claims/ClaimSelection.h"
+#include "claims/professional/Tfrm837p.h"
+#include "platform/Database.h"
 #include "shell/Vorland.h"
 #include "tests/claims/test_loop2010_fixture.h"
 
@@ -368,4 +373,106 @@ TEST(Loop2300, ClaimNote) {
     ASSERT_TRUE(r.ok) << r.errors.toStdString();
     EXPECT_TRUE(r.in(kL2300, "NTE").isEmpty());
   }
+}
+
+// The claim totals are summed from one read of the charges; every walked
+// claim's row reads as the grouped statement's walk gives it, for either
+// policy, over NULLs, blanks, equal and trailing-blank dates, payments,
+// claims without charges and the type boundary. Values the sums do not take
+// leave the statement to run.
+TEST(Loop2300, ClaimTotalsSummedHereReadAsTheStatementsWalk) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto db = Database::openFolder(dir.path() + QLatin1Char('/'));
+  const auto make = [&db](const QString& collate) {
+    db->exec(QStringLiteral("DROP TABLE IF EXISTS \"MWTRN\""));
+    db->exec(QStringLiteral("CREATE TABLE \"MWTRN\" (\"Entry Number\" INTEGER PRIMARY KEY, \"Claim Number\" INTEGER, "
+                            "\"Transaction Type\" TEXT, \"Insurance 1 Responsible\" INTEGER, "
+                            "\"Insurance 2 Responsible\" INTEGER, \"Amount\" INTEGER, \"Allowed Amount\" INTEGER, "
+                            "\"Date From\" TEXT %1, \"Date To\" TEXT, \"Place of Service\" TEXT)")
+                 .arg(collate));
+  };
+  make(QString());
+  const QString charges = Database::quoted(QString::fromLatin1(ClaimSelection::ClaimChargesTable));
+  const QString order = Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable));
+  db->exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Claim Number\" INTEGER, \"Entry Number\" INTEGER)").arg(charges));
+  db->exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (\"Walk\" INTEGER PRIMARY KEY, \"Receiver\" TEXT, "
+                          "\"Claim Number\" INTEGER)")
+               .arg(order));
+  struct Charge {
+    int claim;
+    QVariant type, first, second, amount, allowed, from, to, pos;
+  };
+  const QVariant null;
+  const Charge rows[] = {
+      {1, "A", 1, 0, 10000, null, "2024-01-05", null, "21"},
+      {1, "B", 1, 0, 250000, 5000, "2024-01-03", "2024-01-09", "11"},
+      {1, "P", 1, 0, -10000, null, "2023-01-01", null, "01"},  // a payment: not a charge
+      {2, "A", 0, 1, 7500, 7000, "2024-02-01", "2024-02-03", "22"},
+      {2, "H", null, 1, -2500, null, "2024-02-01 ", "", null},
+      {3, "P", 1, 1, 900, null, "2024-03-01", null, "11"},
+      {5, "A", 1, 1, null, null, "2024-05-05 ", null, " "},
+      {5, "H", 1, null, 100, 100, "2024-05-05", null, "11"},
+      {5, "I", 1, 1, 999, 999, "2024-01-01", null, "00"},
+      {5, "a", 1, 1, 999, 999, "2024-01-01", null, "00"},
+      {6, "C", 1, 1, null, null, null, null, null},
+      {7, "D", 1, 0, 1, 2, "", "2024-07-01", "11"},
+      {7, "E", 1, 0, 3, null, "2024-07-02", null, "9"},
+  };
+  int entry = 0;
+  for (const Charge& c : rows) {
+    ++entry;
+    db->exec(QStringLiteral("INSERT INTO \"MWTRN\" VALUES (:e, :c, :t, :r1, :r2, :a, :al, :f, :to, :p)"),
+             {{"e", entry}, {"c", c.claim}, {"t", c.type}, {"r1", c.first}, {"r2", c.second}, {"a", c.amount},
+              {"al", c.allowed}, {"f", c.from}, {"to", c.to}, {"p", c.pos}});
+    db->exec(QStringLiteral("INSERT INTO %1 VALUES (:c, :e)").arg(charges), {{"c", c.claim}, {"e", entry}});
+  }
+  // Claim 4 has no charges; claim 8 has charges but is not walked.
+  for (int claim : {1, 2, 3, 4, 5, 6, 7})
+    db->exec(QStringLiteral("INSERT INTO %1 VALUES (:w, 'R', :c)").arg(order), {{"w", claim}, {"c", claim}});
+  db->exec(QStringLiteral("INSERT INTO \"MWTRN\" VALUES (99, 8, 'A', 1, 1, 5, 5, '2024-08-01', NULL, '11')"));
+  db->exec(QStringLiteral("INSERT INTO %1 VALUES (8, 99)").arg(charges));
+
+  const QStringList columns = {"Claim Number", "totalamt", "totalAllowed", "FDOS",
+                               "Place Of Service", "FirstDOS", "LastDOS", "WalkClaim"};
+  for (const QString& claimType : {QStringLiteral("P"), QStringLiteral("S")}) {
+    const std::optional<QHash<qint64, QueryRow>> summed = Tfrm837p::ClaimTotalsByClaim(*db, claimType);
+    ASSERT_TRUE(summed.has_value()) << claimType.toStdString();
+    const QHash<qint64, QueryRow> walked = Tfrm837p::ClaimTotalsByClaimFromStatement(*db, claimType);
+    ASSERT_EQ(summed->size(), 7);
+    ASSERT_EQ(walked.size(), 7);
+    for (auto it = walked.cbegin(); it != walked.cend(); ++it) {
+      SCOPED_TRACE(claimType.toStdString() + " claim " + std::to_string(it.key()));
+      ASSERT_TRUE(summed->contains(it.key()));
+      const QueryRow& a = summed->value(it.key());
+      const QueryRow& b = it.value();
+      EXPECT_EQ(a.exists(), b.exists());
+      for (const QString& column : columns) {
+        SCOPED_TRACE(column.toStdString());
+        EXPECT_EQ(a.isNull(column), b.isNull(column));
+        EXPECT_EQ(a.text(column), b.text(column));
+        EXPECT_EQ(a.value(column), b.value(column));
+      }
+      for (const char* column : {"totalamt", "totalAllowed", "Claim Number", "WalkClaim"}) {
+        EXPECT_EQ(a.money(column), b.money(column)) << column;
+        EXPECT_EQ(a.integer(column), b.integer(column)) << column;
+      }
+      for (const char* column : {"FDOS", "FirstDOS", "LastDOS"}) EXPECT_EQ(a.date(column), b.date(column)) << column;
+    }
+  }
+  // Spot checks of what the sums hold.
+  const auto primary = *Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P"));
+  EXPECT_EQ(primary.value(1).money("totalamt"), Money::fromRaw(260000));
+  EXPECT_EQ(primary.value(1).text("Place Of Service"), QStringLiteral("11"));
+  EXPECT_EQ(primary.value(5).text("FDOS"), QStringLiteral("2024-05-05"));
+  EXPECT_TRUE(primary.value(4).isNull("totalamt"));
+
+  // An amount kept as decimal text, a sum beyond the whole numbers and a
+  // column with an order of its own are left to the statement.
+  db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Amount\" = '12.50' WHERE \"Entry Number\" = 1"));
+  EXPECT_FALSE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
+  db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Amount\" = 9223372036854775807 WHERE \"Entry Number\" IN (1, 2)"));
+  EXPECT_FALSE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
+  make(QStringLiteral("COLLATE NOCASE"));
+  EXPECT_FALSE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
 }
