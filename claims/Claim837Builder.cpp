@@ -81,7 +81,7 @@ struct Claim837Builder::Selection {
     bool ready = false;  // the walk holds a row not yet used
   };
   QHash<QString, std::shared_ptr<Walk>> walks;
-  QHash<QString, QHash<qint64, QueryRow>> claimRows;
+  QHash<QString, ClaimRowsOf> claimRows;
   QElapsedTimer repaint;
 };
 
@@ -207,7 +207,7 @@ void Claim837Builder::RegisterClaimWalk(const QString& name, const ClaimSelectio
   selection_->walks.insert(name, std::move(walk));
 }
 
-void Claim837Builder::RegisterClaimRows(const QString& name, QHash<qint64, QueryRow> rows) {
+void Claim837Builder::RegisterClaimRows(const QString& name, ClaimRowsOf rows) {
   selection_->claimRows.insert(name, std::move(rows));
 }
 
@@ -215,9 +215,9 @@ bool Claim837Builder::TakeClaimWalkRow(const QString& name, qint64 claimNumber, 
   if (!selection_) return false;
   const auto made = selection_->claimRows.constFind(name);
   if (made != selection_->claimRows.constEnd()) {
-    const auto found = made->constFind(claimNumber);
-    if (found == made->constEnd()) return false;
-    row = found.value();
+    std::optional<QueryRow> found = made.value()(claimNumber);
+    if (!found) return false;
+    row = std::move(*found);
     return true;
   }
   const auto it = selection_->walks.constFind(name);

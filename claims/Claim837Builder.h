@@ -281,8 +281,9 @@ class Claim837Builder : public QObject {
   void RegisterClaimWalk(const QString& name, const ClaimSelection::StatusRule& rule, const ClaimFilters& filters,
                          const QString& perClaimSql, bool onlyChargedClaims = false);
   // The rows of such a walk made here by claim number, in its stead: every
-  // walked claim holds the row its walk would give it.
-  void RegisterClaimRows(const QString& name, QHash<qint64, QueryRow> rows);
+  // walked claim has the row its walk would give it, any other none.
+  using ClaimRowsOf = std::function<std::optional<QueryRow>(qint64 claimNumber)>;
+  void RegisterClaimRows(const QString& name, ClaimRowsOf rows);
   // The Medicare bundle code of the claim options, trimmed.
   QString medicareBundleCode() const;
   // The claim as the messages name it: chart, "-", claim number.

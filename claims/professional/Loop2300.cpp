@@ -124,13 +124,23 @@ const std::shared_ptr<const QueryColumns>& totalsColumns() {
 // One claim's sums, as the engine's SUM, MIN and MAX keep them: a NULL adds
 // nothing, a column with nothing but NULLs is NULL, texts compare byte by
 // byte and then by length.
+// A build keeps one for every claim with charges, so the texts are held
+// within: a longer one leaves the sums to the statement.
 struct KeptText {
   bool set = false;
-  QByteArray bytes;
+  quint8 size = 0;
+  char bytes[22] = {};
+  QByteArrayView view() const { return QByteArrayView(bytes, size); }
 };
 struct ClaimSums {
-  std::optional<qint64> amount, allowed;
+  qint64 claim = 0;
+  qint64 amount = 0, allowed = 0;
+  bool hasAmount = false, hasAllowed = false;
   KeptText firstBilledDay, placeOfService, firstDay, lastDay;
+};
+struct Totals {
+  std::vector<ClaimSums> sums;  // by claim number
+  std::vector<qint64> walked;   // sorted
 };
 
 bool textBefore(QByteArrayView a, QByteArrayView b) {
@@ -139,25 +149,28 @@ bool textBefore(QByteArrayView a, QByteArrayView b) {
   return c < 0 || (c == 0 && a.size() < b.size());
 }
 
-void keepLeast(KeptText& kept, QByteArrayView text, bool least) {
-  if (!kept.set || (least ? textBefore(text, kept.bytes) : textBefore(kept.bytes, text))) {
+bool keepLeast(KeptText& kept, QByteArrayView text, bool least) {
+  if (text.size() > qsizetype(sizeof kept.bytes)) return false;
+  if (!kept.set || (least ? textBefore(text, kept.view()) : textBefore(kept.view(), text))) {
     kept.set = true;
-    kept.bytes = QByteArray(text.data(), text.size());
+    kept.size = quint8(text.size());
+    if (!text.isEmpty()) std::memcpy(kept.bytes, text.data(), size_t(text.size()));
   }
+  return true;
 }
 
-QVariant totalValue(const std::optional<qint64>& v) {
-  return v ? QVariant(qlonglong(*v)) : QVariant(QMetaType::fromType<QString>());
+QVariant totalValue(bool set, qint64 v) {
+  return set ? QVariant(qlonglong(v)) : QVariant(QMetaType::fromType<QString>());
 }
 
 QVariant totalValue(const KeptText& v) {
   if (!v.set) return QVariant(QMetaType::fromType<QString>());
-  return QVariant(v.bytes.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(v.bytes));
+  return QVariant(v.size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(v.view()));
 }
 
 }  // namespace
 
-std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db, const QString& claimType) {
+std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Database& db, const QString& claimType) {
   // The sums compare texts as the engine's default order does: only where
   // the charges table declares no order of its own and texts are UTF-8.
   if (db.scalar(QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) return std::nullopt;
@@ -172,14 +185,15 @@ std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db
                                       "(t.\"Insurance 1 Responsible\" = 1), t.\"Amount\", t.\"Allowed Amount\", "
                                       "t.\"Date From\", t.\"Place of Service\", COALESCE(t.\"Date To\", t.\"Date From\")")
                                   .arg(policy) +
-                           claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly));
+                           claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly) +
+                           QStringLiteral(" ORDER BY k.\"Claim Number\""));
   using Kind = NativeQuery::Kind;
   const auto isTrue = [&read](int column, bool& ok) {
     const Kind k = read.kind(column);
     if (k != Kind::Integer && k != Kind::Null) ok = false;
     return k == Kind::Integer && read.integer(column) != 0;
   };
-  const auto add = [&read](std::optional<qint64>& sum, int column, bool& ok) {
+  const auto add = [&read](qint64& sum, bool& has, int column, bool& ok) {
     const Kind k = read.kind(column);
     if (k == Kind::Null) return;
     if (k != Kind::Integer) {
@@ -188,8 +202,9 @@ std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db
     }
     qint64 total = 0;
     // An overflow is the engine's error: the statement gives it.
-    if (qAddOverflow(sum.value_or(0), read.integer(column), &total)) ok = false;
+    if (qAddOverflow(sum, read.integer(column), &total)) ok = false;
     sum = total;
+    has = true;
   };
   const auto least = [&read](KeptText& kept, int column, bool lowest, bool& ok) {
     const Kind k = read.kind(column);
@@ -198,19 +213,25 @@ std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db
       ok = false;
       return;
     }
-    keepLeast(kept, read.bytes(column), lowest);
+    if (!keepLeast(kept, read.bytes(column), lowest)) ok = false;
   };
-  QHash<qint64, ClaimSums> sums;
+  auto totals = std::make_shared<Totals>();
+  std::vector<ClaimSums>& sums = totals->sums;
   bool ok = true;
   read.exec();
   while (ok && read.next()) {
     if (read.kind(0) != Kind::Integer) return std::nullopt;
-    ClaimSums& s = sums[read.integer(0)];
+    const qint64 claim = read.integer(0);
+    if (sums.empty() || sums.back().claim != claim) {
+      if (!sums.empty() && sums.back().claim > claim) return std::nullopt;
+      sums.emplace_back().claim = claim;
+    }
+    ClaimSums& s = sums.back();
     const bool billed = isTrue(1, ok);
     const bool firstPolicy = isTrue(2, ok);
     if (billed) {
-      add(s.amount, 3, ok);
-      add(s.allowed, 4, ok);
+      add(s.amount, s.hasAmount, 3, ok);
+      add(s.allowed, s.hasAllowed, 4, ok);
       least(s.firstBilledDay, 5, true, ok);
     }
     if (firstPolicy) least(s.placeOfService, 6, true, ok);
@@ -220,30 +241,35 @@ std::optional<QHash<qint64, QueryRow>> Tfrm837p::ClaimTotalsByClaim(Database& db
   read.finish();
   if (!ok) return std::nullopt;
 
-  // Every walked claim: one without charges reads as the walk's row of NULLs.
-  QHash<qint64, QueryRow> rows;
   NativeQuery walked(db, QStringLiteral("SELECT o.\"Claim Number\" FROM %1 o")
                              .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable))));
   walked.exec();
   while (walked.next()) {
     if (walked.kind(0) != Kind::Integer) return std::nullopt;
-    const qint64 claim = walked.integer(0);
-    const auto it = sums.constFind(claim);
+    totals->walked.push_back(walked.integer(0));
+  }
+  walked.finish();
+  std::sort(totals->walked.begin(), totals->walked.end());
+
+  // A walked claim without charges reads as the walk's row of NULLs.
+  return ClaimRowsOf([totals](qint64 claim) -> std::optional<QueryRow> {
+    if (!std::binary_search(totals->walked.begin(), totals->walked.end(), claim)) return std::nullopt;
+    const auto it = std::lower_bound(totals->sums.begin(), totals->sums.end(), claim,
+                                     [](const ClaimSums& s, qint64 c) { return s.claim < c; });
     const QVariant null(QMetaType::fromType<QString>());
     std::vector<QVariant> values;
-    if (it == sums.constEnd()) {
+    if (it == totals->sums.end() || it->claim != claim) {
       values.assign(7, null);
     } else {
-      const ClaimSums& s = it.value();
-      values = {QVariant(qlonglong(claim)),     totalValue(s.amount),   totalValue(s.allowed),
-                totalValue(s.firstBilledDay),  totalValue(s.placeOfService), totalValue(s.firstDay),
+      const ClaimSums& s = *it;
+      values = {QVariant(qlonglong(claim)),        totalValue(s.hasAmount, s.amount),
+                totalValue(s.hasAllowed, s.allowed), totalValue(s.firstBilledDay),
+                totalValue(s.placeOfService),      totalValue(s.firstDay),
                 totalValue(s.lastDay)};
     }
     values.push_back(QVariant(qlonglong(claim)));
-    rows.insert(claim, QueryRow(totalsColumns(), std::move(values)));
-  }
-  walked.finish();
-  return rows;
+    return QueryRow(totalsColumns(), std::move(values));
+  });
 }
 
 QHash<qint64, QueryRow> Tfrm837p::ClaimTotalsByClaimFromStatement(Database& db, const QString& claimType) {

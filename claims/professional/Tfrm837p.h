@@ -116,7 +116,7 @@ class Tfrm837p : public Claim837Builder {
   // The rows of that statement's walk for every walked claim, summed here
   // from one read of the charges; none when a value is not of the kind the
   // sums here take (the statement then runs as before).
-  static std::optional<QHash<qint64, QueryRow>> ClaimTotalsByClaim(Database& db, const QString& claimType);
+  static std::optional<ClaimRowsOf> ClaimTotalsByClaim(Database& db, const QString& claimType);
   // Tests: the rows the statement's own walk gives every walked claim.
   static QHash<qint64, QueryRow> ClaimTotalsByClaimFromStatement(Database& db, const QString& claimType);
 };

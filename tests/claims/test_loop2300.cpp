@@ -436,15 +436,18 @@ TEST(Loop2300, ClaimTotalsSummedHereReadAsTheStatementsWalk) {
   const QStringList columns = {"Claim Number", "totalamt", "totalAllowed", "FDOS",
                                "Place Of Service", "FirstDOS", "LastDOS", "WalkClaim"};
   for (const QString& claimType : {QStringLiteral("P"), QStringLiteral("S")}) {
-    const std::optional<QHash<qint64, QueryRow>> summed = Tfrm837p::ClaimTotalsByClaim(*db, claimType);
+    const auto summed = Tfrm837p::ClaimTotalsByClaim(*db, claimType);
     ASSERT_TRUE(summed.has_value()) << claimType.toStdString();
     const QHash<qint64, QueryRow> walked = Tfrm837p::ClaimTotalsByClaimFromStatement(*db, claimType);
-    ASSERT_EQ(summed->size(), 7);
     ASSERT_EQ(walked.size(), 7);
+    // A claim that is not walked has no row: its loop reads its own.
+    EXPECT_FALSE((*summed)(8).has_value());
+    EXPECT_FALSE((*summed)(42).has_value());
     for (auto it = walked.cbegin(); it != walked.cend(); ++it) {
       SCOPED_TRACE(claimType.toStdString() + " claim " + std::to_string(it.key()));
-      ASSERT_TRUE(summed->contains(it.key()));
-      const QueryRow& a = summed->value(it.key());
+      const std::optional<QueryRow> made = (*summed)(it.key());
+      ASSERT_TRUE(made.has_value());
+      const QueryRow& a = *made;
       const QueryRow& b = it.value();
       EXPECT_EQ(a.exists(), b.exists());
       for (const QString& column : columns) {
@@ -462,13 +465,20 @@ TEST(Loop2300, ClaimTotalsSummedHereReadAsTheStatementsWalk) {
   }
   // Spot checks of what the sums hold.
   const auto primary = *Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P"));
-  EXPECT_EQ(primary.value(1).money("totalamt"), Money::fromRaw(260000));
-  EXPECT_EQ(primary.value(1).text("Place Of Service"), QStringLiteral("11"));
-  EXPECT_EQ(primary.value(5).text("FDOS"), QStringLiteral("2024-05-05"));
-  EXPECT_TRUE(primary.value(4).isNull("totalamt"));
+  EXPECT_EQ(primary(1)->money("totalamt"), Money::fromRaw(260000));
+  EXPECT_EQ(primary(1)->text("Place Of Service"), QStringLiteral("11"));
+  EXPECT_EQ(primary(5)->text("FDOS"), QStringLiteral("2024-05-05"));
+  EXPECT_TRUE(primary(4)->isNull("totalamt"));
 
-  // An amount kept as decimal text, a sum beyond the whole numbers and a
-  // column with an order of its own are left to the statement.
+  // An amount kept as decimal text, a sum beyond the whole numbers, a text
+  // longer than the sums keep and a column with an order of its own are left
+  // to the statement.
+  db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Date To\" = '2024-07-01 10:11:12.123456' WHERE \"Entry Number\" = 12"));
+  EXPECT_FALSE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
+  db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Date To\" = '2024-07-09 10:11:12' WHERE \"Entry Number\" = 12"));
+  ASSERT_TRUE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
+  EXPECT_EQ((*Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")))(7)->text("LastDOS"),
+            QStringLiteral("2024-07-09 10:11:12"));
   db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Amount\" = '12.50' WHERE \"Entry Number\" = 1"));
   EXPECT_FALSE(Tfrm837p::ClaimTotalsByClaim(*db, QStringLiteral("P")).has_value());
   db->exec(QStringLiteral("UPDATE \"MWTRN\" SET \"Amount\" = 9223372036854775807 WHERE \"Entry Number\" IN (1, 2)"));
