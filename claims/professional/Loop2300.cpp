@@ -217,6 +217,18 @@ std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Databas
   };
   auto totals = std::make_shared<Totals>();
   std::vector<ClaimSums>& sums = totals->sums;
+  // The walked claims first: nearly all have charges, so the list of sums
+  // is made as large as they are at once.
+  NativeQuery walked(db, QStringLiteral("SELECT o.\"Claim Number\" FROM %1 o")
+                             .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable))));
+  walked.exec();
+  while (walked.next()) {
+    if (walked.kind(0) != Kind::Integer) return std::nullopt;
+    totals->walked.push_back(walked.integer(0));
+  }
+  walked.finish();
+  std::sort(totals->walked.begin(), totals->walked.end());
+  sums.reserve(totals->walked.size());
   bool ok = true;
   read.exec();
   while (ok && read.next()) {
@@ -241,15 +253,6 @@ std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Databas
   read.finish();
   if (!ok) return std::nullopt;
 
-  NativeQuery walked(db, QStringLiteral("SELECT o.\"Claim Number\" FROM %1 o")
-                             .arg(Database::quoted(QString::fromLatin1(ClaimSelection::ClaimOrderTable))));
-  walked.exec();
-  while (walked.next()) {
-    if (walked.kind(0) != Kind::Integer) return std::nullopt;
-    totals->walked.push_back(walked.integer(0));
-  }
-  walked.finish();
-  std::sort(totals->walked.begin(), totals->walked.end());
 
   // A walked claim without charges reads as the walk's row of NULLs.
   return ClaimRowsOf([totals](qint64 claim) -> std::optional<QueryRow> {
