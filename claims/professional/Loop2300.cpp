@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QtNumeric>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -188,13 +189,21 @@ std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Databas
                            claimCharges() + QStringLiteral(" WHERE ") + QLatin1String(chargesOnly) +
                            QStringLiteral(" ORDER BY k.\"Claim Number\""));
   using Kind = NativeQuery::Kind;
-  const auto isTrue = [&read](int column, bool& ok) {
-    const Kind k = read.kind(column);
-    if (k != Kind::Integer && k != Kind::Null) ok = false;
-    return k == Kind::Integer && read.integer(column) != 0;
+  // The current row's columns, each looked at once.
+  struct Cell {
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView bytes;
   };
-  const auto add = [&read](qint64& sum, bool& has, int column, bool& ok) {
-    const Kind k = read.kind(column);
+  std::array<Cell, 8> row;
+  const auto isTrue = [&row](int column, bool& ok) {
+    const Kind k = row[size_t(column)].kind;
+    if (k != Kind::Integer && k != Kind::Null) ok = false;
+    return k == Kind::Integer && row[size_t(column)].integer != 0;
+  };
+  const auto add = [&row](qint64& sum, bool& has, int column, bool& ok) {
+    const Kind k = row[size_t(column)].kind;
     if (k == Kind::Null) return;
     if (k != Kind::Integer) {
       ok = false;
@@ -202,18 +211,18 @@ std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Databas
     }
     qint64 total = 0;
     // An overflow is the engine's error: the statement gives it.
-    if (qAddOverflow(sum, read.integer(column), &total)) ok = false;
+    if (qAddOverflow(sum, row[size_t(column)].integer, &total)) ok = false;
     sum = total;
     has = true;
   };
-  const auto least = [&read](KeptText& kept, int column, bool lowest, bool& ok) {
-    const Kind k = read.kind(column);
+  const auto least = [&row](KeptText& kept, int column, bool lowest, bool& ok) {
+    const Kind k = row[size_t(column)].kind;
     if (k == Kind::Null) return;
     if (k != Kind::Text) {
       ok = false;
       return;
     }
-    if (!keepLeast(kept, read.bytes(column), lowest)) ok = false;
+    if (!keepLeast(kept, row[size_t(column)].bytes, lowest)) ok = false;
   };
   auto totals = std::make_shared<Totals>();
   std::vector<ClaimSums>& sums = totals->sums;
@@ -232,8 +241,10 @@ std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Databas
   bool ok = true;
   read.exec();
   while (ok && read.next()) {
-    if (read.kind(0) != Kind::Integer) return std::nullopt;
-    const qint64 claim = read.integer(0);
+    for (size_t c = 0; c < row.size(); ++c)
+      row[c].kind = read.read(int(c), row[c].integer, row[c].real, row[c].bytes);
+    if (row[0].kind != Kind::Integer) return std::nullopt;
+    const qint64 claim = row[0].integer;
     if (sums.empty() || sums.back().claim != claim) {
       if (!sums.empty() && sums.back().claim > claim) return std::nullopt;
       sums.emplace_back().claim = claim;
