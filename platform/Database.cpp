@@ -1130,3 +1130,15 @@ RecordLock::~RecordLock() {
     // this process takes it again, and once the process ends it is stale.
   }
 }
+
+// ---------------------------------------------------------------------------
+// Text order
+
+bool Database::ordersTextsByBytes(const QString& table) {
+  if (scalar(QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) return false;
+  const QString definition =
+      scalar(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\" = 'table' AND \"name\" = :name"),
+             {{QStringLiteral("name"), table}})
+          .toString();
+  return !definition.isEmpty() && !definition.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive);
+}

@@ -97,6 +97,11 @@ class Database {
   bool inTransaction() const;
 
   bool tableExists(const QString& table);
+  // Whether the engine orders the table's texts by their UTF-8 bytes (then
+  // by length) in every comparison: the database keeps texts as UTF-8 and the
+  // table declares no order of its own for any column. False for a table
+  // that is not there.
+  bool ordersTextsByBytes(const QString& table);
   QStringList columns(const QString& table);
   // Own tables: runs createScript when the table is missing, then adds every
   // missing column of upgrades and fills it with its value.

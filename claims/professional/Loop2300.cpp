@@ -174,10 +174,7 @@ QVariant totalValue(const KeptText& v) {
 std::optional<Claim837Builder::ClaimRowsOf> Tfrm837p::ClaimTotalsByClaim(Database& db, const QString& claimType) {
   // The sums compare texts as the engine's default order does: only where
   // the charges table declares no order of its own and texts are UTF-8.
-  if (db.scalar(QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) return std::nullopt;
-  const QString charges =
-      db.scalar(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"name\" = 'MWTRN'")).toString();
-  if (charges.isEmpty() || charges.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) return std::nullopt;
+  if (!db.ordersTextsByBytes(QStringLiteral("MWTRN"))) return std::nullopt;
 
   // The conditions stay the engine's; the sums are made here.
   const QString policy = QLatin1String(policyOf(claimType));
