@@ -72,6 +72,26 @@ bool QueryRow::has(const QString& column) const { return columns_ && columns_->i
 
 QStringList QueryRow::columnNames() const { return columns_ ? columns_->names() : QStringList(); }
 
+namespace {
+
+StoredRow::Kind storedKind(NativeQuery::Kind kind) {
+  switch (kind) {
+    case NativeQuery::Kind::Null:
+      return StoredRow::Kind::Null;
+    case NativeQuery::Kind::Integer:
+      return StoredRow::Kind::Integer;
+    case NativeQuery::Kind::Real:
+      return StoredRow::Kind::Real;
+    case NativeQuery::Kind::Text:
+      return StoredRow::Kind::Text;
+    case NativeQuery::Kind::Blob:
+      return StoredRow::Kind::Blob;
+  }
+  return StoredRow::Kind::Null;
+}
+
+}  // namespace
+
 const StoredRow::Cell* QueryRow::cell(const QString& column, StoredRow::Cell& found) const {
   if (!columns_) return nullptr;
   const int i = columns_->indexOf(column);
@@ -80,23 +100,7 @@ const StoredRow::Cell* QueryRow::cell(const QString& column, StoredRow::Cell& fo
   if (const NativeQuery* live = stored_->live) {
     // Still the statement's current row: read there, as the copy would hold it.
     QByteArrayView b;
-    switch (live->read(i, found.integer, found.real, b)) {
-      case NativeQuery::Kind::Null:
-        found.kind = StoredRow::Kind::Null;
-        break;
-      case NativeQuery::Kind::Integer:
-        found.kind = StoredRow::Kind::Integer;
-        break;
-      case NativeQuery::Kind::Real:
-        found.kind = StoredRow::Kind::Real;
-        break;
-      case NativeQuery::Kind::Text:
-        found.kind = StoredRow::Kind::Text;
-        break;
-      case NativeQuery::Kind::Blob:
-        found.kind = StoredRow::Kind::Blob;
-        break;
-    }
+    found.kind = storedKind(live->read(i, found.integer, found.real, b));
     found.data = b.data();
     found.size = quint32(b.size());
     return &found;
@@ -349,25 +353,11 @@ void RowQuery::copyOut(StoredRow& stored) const {
   for (int i = 0; i < n; ++i) {
     StoredRow::Cell& c = stored.cells[size_t(i)];
     QByteArrayView b;
-    const NativeQuery::Kind kind = query_->read(i, c.integer, c.real, b);
-    switch (kind) {
-      case NativeQuery::Kind::Null:
-        c.kind = StoredRow::Kind::Null;
-        break;
-      case NativeQuery::Kind::Integer:
-        c.kind = StoredRow::Kind::Integer;
-        break;
-      case NativeQuery::Kind::Real:
-        c.kind = StoredRow::Kind::Real;
-        break;
-      case NativeQuery::Kind::Text:
-      case NativeQuery::Kind::Blob:
-        c.kind = StoredRow::Kind::Text;
-        c.offset = quint32(stored.bytes.size());
-        c.size = quint32(b.size());
-        stored.bytes.insert(stored.bytes.end(), b.data(), b.data() + b.size());
-        if (kind == NativeQuery::Kind::Blob) c.kind = StoredRow::Kind::Blob;
-        break;
+    c.kind = storedKind(query_->read(i, c.integer, c.real, b));
+    if (c.kind == StoredRow::Kind::Text || c.kind == StoredRow::Kind::Blob) {
+      c.offset = quint32(stored.bytes.size());
+      c.size = quint32(b.size());
+      stored.bytes.insert(stored.bytes.end(), b.data(), b.data() + b.size());
     }
   }
   rowBytes_ = qMax(rowBytes_, qsizetype(stored.bytes.size()));

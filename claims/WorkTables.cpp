@@ -436,6 +436,7 @@ void WorkTables::update(const QString& table, const QString& keyColumn, qint64 k
   int i = 0;
   for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
     bound << stored(*fields[i], it.value());
+    if (!remembered) continue;
     setKeys << table + u'\x1f' + QLatin1String(fields[i]->name) + u'\x1f' + QString::number(key);
     const auto last = lastSet_.constFind(setKeys.last());
     unchanged = unchanged && last != lastSet_.constEnd() && sameStored(last.value(), bound.last());
@@ -444,7 +445,8 @@ void WorkTables::update(const QString& table, const QString& keyColumn, qint64 k
   QSqlQuery& s = found.value();
   for (i = 0; i < bound.size(); ++i) s.bindValue(mark(i), bound[i]);
   s.bindValue(mark(i), key);
-  // Forgotten first: a failed statement leaves nothing known about the row.
+  // Forgotten first: a failed statement leaves nothing known about the row
+  // (only remembered tables have keys to forget).
   for (const QString& k : setKeys) lastSet_.remove(k);
   db_.run(s, {}, table);
   s.finish();

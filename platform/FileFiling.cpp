@@ -406,12 +406,6 @@ bool StagedCopy::syncNow(QString* failedPath) {
   return true;
 }
 
-void StagedCopy::syncName() {
-  QString failed;
-  if (!syncNow(&failed)) fail(failed == folder_ ? QStringLiteral("Cannot write the folder") : QStringLiteral("Cannot write"), failed);
-  flushed_ = true;
-}
-
 void StagedCopy::startSync() {
   if (syncing_.joinable()) return;
   syncResult_ = SyncResult{};

@@ -94,7 +94,7 @@ bool SyncFolder(const QString& folder);
 class StagedCopy {
  public:
   // When the copy's bytes go to disk: as it is staged, or with its name
-  // (syncName() or startSync()), for a caller that has other work to do
+  // (startSync()), for a caller that has other work to do
   // before it needs them there.
   enum class Flush { AtStaging, WithName };
   StagedCopy(const QString& source, const QString& folder, const QString& name, bool sourceGoes = false,
@@ -123,16 +123,15 @@ class StagedCopy {
 
   // For a caller whose own record names the copy before it is placed (a
   // committed row that a recovery after a crash completes by renaming the
-  // copy): the staged copy's file name in the folder, syncName() to make that
-  // name durable, then placeRecorded() to rename it over the target with
-  // nothing kept aside. A copy whose record may have been committed is kept
-  // (keep()) rather than removed when this object goes.
-  QString stagedName() const;
-  void syncName();        // throws FileFilingError
-  // syncName() on a thread of its own, so that the disk works on the copy
+  // copy): the staged copy's file name in the folder, startSync() to make
+  // the copy's bytes and that name durable, then placeRecorded() to rename it
+  // over the target with nothing kept aside. A copy whose record may have
+  // been committed is kept (keep()) rather than removed when this object goes.
+  // The sync runs on a thread of its own, so that the disk works on the copy
   // while the caller writes its record; awaitSync() waits for it (true when
   // the copy and its name are durable) and throwSyncFailure() names what
   // could not be written. The object waits for it before it goes.
+  QString stagedName() const;
   void startSync();
   bool awaitSync();
   void throwSyncFailure() const;
